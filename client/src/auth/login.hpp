@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "protocol/records.hpp"
+
+namespace auth {
+
+struct LoginSuccess {
+    std::string token;
+};
+struct LoginFailure {
+    std::string error;
+};
+using LoginOutcome = std::variant<LoginSuccess, LoginFailure>;
+
+// POSTs the details to `base_url` + "/login" with a fresh libcurl handle and returns
+// the token or a one-line failure. Blocking: run it off the GUI thread. `ca_file`,
+// when not empty, replaces the system's trusted authorities. Prints nothing.
+LoginOutcome login(const protocol::LoginDetails& details, const std::string& base_url,
+                   const std::string& ca_file);
+
+}  // namespace auth

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol/records.hpp"
+#include "protocol/timestamp.hpp"
+
+// One stored chat message, built from a NewMessage packet field by field.
+struct ChatMessage {
+    std::int64_t id = 0;
+    protocol::User user;
+    std::int64_t channel_id = 0;
+    protocol::Timestamp timestamp;
+    std::string content;
+};
+
+// One channel's messages ordered by timestamp, oldest first; equal timestamps keep
+// their arrival order. A stored message never moves in memory and is never changed,
+// so its address may be used as a key while the history lives.
+class ChannelMessages {
+public:
+    ChannelMessages();
+    ~ChannelMessages();
+    ChannelMessages(ChannelMessages&&) noexcept;
+    ChannelMessages& operator=(ChannelMessages&&) noexcept;
+    ChannelMessages(const ChannelMessages&) = delete;
+    ChannelMessages& operator=(const ChannelMessages&) = delete;
+
+    std::size_t size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+
+    // The message at `position` in timestamp order (0 is the oldest).
+    const ChatMessage& operator[](std::size_t position) const;
+
+    // Position of a stored message of this channel, found by its timestamp and arrival.
+    std::size_t position_of(const ChatMessage& message) const;
+
+    // Stores the message at its place in timestamp order; returns its position.
+    std::size_t insert(ChatMessage message);
+
+    // Increases by one with every insert.
+    std::uint64_t revision() const noexcept;
+    // The revision of the last insert that did not land at the end (0 if none):
+    // a reader that saw revision r knows that only appends happened since when
+    // last_reorder_revision() <= r.
+    std::uint64_t last_reorder_revision() const noexcept;
+
+    class const_iterator;
+    const_iterator begin() const;
+    const_iterator end() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Every received message, per channel. Nothing is ever removed.
+class MessageHistory {
+public:
+    // Stores the message under its own channel_id.
+    void push(ChatMessage message);
+
+    // The channel's messages, or nullptr when none has arrived for it.
+    const ChannelMessages* find(std::int64_t channel_id) const;
+
+    const std::unordered_map<std::int64_t, ChannelMessages>& by_channel() const {
+        return by_channel_;
+    }
+
+private:
+    std::unordered_map<std::int64_t, ChannelMessages> by_channel_;
+};
+
+// Forward iteration in timestamp order.
+class ChannelMessages::const_iterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ChatMessage;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ChatMessage*;
+    using reference = const ChatMessage&;
+
+    const_iterator() = default;
+    reference operator*() const;
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++();
+    const_iterator operator++(int) {
+        auto copy = *this;
+        ++*this;
+        return copy;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+        return a.owner_ == b.owner_ && a.block_ == b.block_ && a.offset_ == b.offset_;
+    }
+
+private:
+    friend class ChannelMessages;
+    const_iterator(const ChannelMessages::Impl* owner, std::size_t block, std::size_t offset)
+        : owner_(owner), block_(block), offset_(offset) {}
+    const ChannelMessages::Impl* owner_ = nullptr;
+    std::size_t block_ = 0;
+    std::size_t offset_ = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history.hpp"
+#include "images.hpp"
+#include "net/conn_event.hpp"
+#include "net/packet_sender.hpp"
+#include "protocol/packets.hpp"
+
+enum class AuthStatus { Authenticated, Authenticating, LoggedOut };
+
+// What the login form holds.
+struct AuthComponent {
+    std::string username;
+    std::string password;
+};
+
+// The create-channel form while it is open.
+struct CreateChannelModal {
+    std::string name;
+    bool is_private = false;
+};
+
+// The application model; lives on the GUI thread and is changed only by update.
+struct State {
+    std::vector<protocol::Channel> channels;
+    std::vector<protocol::Member> members;
+    std::string current_message;
+    AuthComponent auth;
+    std::optional<CreateChannelModal> create_channel_modal;
+    std::optional<std::string> token;
+    MessageHistory history;
+    images::ImageCache image_cache;
+    std::int64_t current_channel = 0;
+    std::optional<net::PacketSender> packet_sender;
+    AuthStatus auth_status = AuthStatus::LoggedOut;
+};
+
+// What start-up gives: the model and the widget to focus first (if any).
+struct Startup {
+    State state;
+    std::optional<std::string> focus_widget;
+};
+
+// Reads TOKEN through the .env loader. Without a token the user-name field of the
+// login form gets the focus.
+Startup new_state();
+
+// What applying a connection event asks of the shell.
+struct ConnOutcome {
+    std::vector<std::string> fetch_urls;  // one download per entry
+    std::optional<int> exit_status;       // end the program with this status
+};
+
+ConnOutcome apply_conn_event(State& state, net::ConnEvent event);
+std::vector<std::string> handle_server_packet(State& state, protocol::ServerPacket packet);
+void switch_channel(State& state, std::int64_t channel_id);
+void send_current_message(State& state);

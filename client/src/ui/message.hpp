@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "auth/login.hpp"
+#include "images.hpp"
+#include "net/conn_event.hpp"
+#include "ui/login_message.hpp"
+#include "ui/modal_message.hpp"
+
+namespace msg {
+struct SendMessage {};
+struct UpdateMessage {
+    std::string text;
+};
+struct SwitchChannel {
+    std::int64_t channel_id = 0;
+};
+struct ConnMessage {
+    net::ConnEvent event;
+};
+struct OpenCreateChannelModal {};
+struct ModalMessage {
+    create_channel_modal::Message message;
+};
+struct AuthMessage {
+    LoginMessage message;
+};
+struct LoginResult {
+    auth::LoginOutcome outcome;
+};
+// A finished download: the handle made from the body, absent when no bytes came.
+struct ImageFetched {
+    std::string url;
+    std::optional<images::ImageHandle> image;
+};
+struct FocusNext {};
+struct FocusPrevious {};
+struct NextChannel {};
+struct PreviousChannel {};
+}  // namespace msg
+
+// Every input of the interface.
+using Message =
+    std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel, msg::ConnMessage,
+                 msg::OpenCreateChannelModal, msg::ModalMessage, msg::AuthMessage,
+                 msg::LoginResult, msg::ImageFetched, msg::FocusNext, msg::FocusPrevious,
+                 msg::NextChannel, msg::PreviousChannel>;
+
+inline Message to_message(LoginMessage m) { return msg::AuthMessage{std::move(m)}; }
+inline Message to_message(create_channel_modal::Message m) { return msg::ModalMessage{std::move(m)}; }

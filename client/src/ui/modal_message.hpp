@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace create_channel_modal {
+struct ChannelNameChanged {
+    std::string text;
+};
+struct Create {};
+struct Cancel {};
+// Messages of the create-channel form.
+using Message = std::variant<ChannelNameChanged, Create, Cancel>;
+}  // namespace create_channel_modal
