@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "protocol/packets.hpp"
@@ -36,5 +37,33 @@ public:
 private:
     std::shared_ptr<PacketQueue> queue_;
 };
+
+}  // namespace net
+
+namespace net {
+
+// The receiving side of a packet channel (the connection task's, or a test's).
+class PacketReceiver {
+public:
+    explicit PacketReceiver(std::shared_ptr<PacketQueue> queue);
+    ~PacketReceiver();  // closes the channel: later sends fail with Closed
+    PacketReceiver(PacketReceiver&&) noexcept;
+    PacketReceiver& operator=(PacketReceiver&&) noexcept;
+
+    // Takes the oldest queued packet without waiting.
+    std::optional<protocol::ClientPacket> try_receive();
+    void close();
+
+private:
+    std::shared_ptr<PacketQueue> queue_;
+};
+
+struct PacketChannel {
+    PacketSender sender;
+    PacketReceiver receiver;
+};
+
+// A channel of capacity 100 with no task behind it; the caller drains it.
+PacketChannel make_packet_channel();
 
 }  // namespace net

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <memory>
+
+struct State;
+
+// The current channel's messages, custom painted: only what is visible is laid out
+// and drawn, with each message's layout cached per width. Anchored to the bottom.
+class ChatHistoryView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ChatHistoryView(QWidget* parent = nullptr);
+    ~ChatHistoryView() override;
+
+    // Shows `state.history`'s messages of `state.current_channel` with pictures from
+    // `state.image_cache`. Keeps a pointer to `state`, which must stay alive until the
+    // next call or the view's end. Cheap when nothing changed.
+    void render(const State& state);
+
+    struct Impl;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};

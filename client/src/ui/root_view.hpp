@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "ui/task.hpp"
+
+struct State;
+
+// The window's content: the create-channel form, the main screen, the waiting text
+// or the login form, chosen from State. Widgets report input through `dispatch`.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootView(Dispatch dispatch, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    // Brings the widgets in line with `state` (idempotent; sets only what differs).
+    // Keeps a pointer to `state` for painting; it must outlive the view.
+    void render(const State& state);
+
+    // Focus operations of the shell; the text inputs form the focus chain.
+    void focus_next();
+    void focus_previous();
+    // Focuses the widget with this identifier (objectName); false if none is shown.
+    bool focus_widget(const std::string& widget_id);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
