@@ -1,1 +1,24 @@
-# filled in by its layer
+add_library(chat_app STATIC
+    ${CLIENT_SRC}/app/runtime.cpp
+    ${CLIENT_SRC}/app/subscriptions.cpp
+    ${CLIENT_SRC}/app/window_settings.cpp
+)
+target_include_directories(chat_app PUBLIC ${CLIENT_SRC})
+target_link_libraries(chat_app PUBLIC chat_ui chat_update chat_keyboard chat_net Qt6::Widgets)
+
+add_executable(client ${CLIENT_SRC}/main.cpp)
+target_link_libraries(client PRIVATE chat_app)
+
+# The real client binary on the offscreen platform against servers run by the test.
+add_executable(client_e2e_tests
+    ${CLIENT_TESTS}/e2e/client_process.cpp
+    ${CLIENT_TESTS}/e2e/line_server.cpp
+    ${CLIENT_TESTS}/e2e/client_e2e_test.cpp
+)
+target_include_directories(client_e2e_tests PRIVATE ${CLIENT_TESTS})
+target_link_libraries(client_e2e_tests PRIVATE protocol Qt6::Core GTest::gtest Threads::Threads)
+target_compile_definitions(client_e2e_tests PRIVATE
+    CLIENT_BINARY="$<TARGET_FILE:client>"
+    SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+add_dependencies(client_e2e_tests client)
+gtest_discover_tests(client_e2e_tests DISCOVERY_MODE PRE_TEST)

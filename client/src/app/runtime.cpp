@@ -1,0 +1,156 @@
+#include "app/runtime.hpp"
+
+#include <QApplication>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+#include "app/subscriptions.hpp"
+#include "app/window_settings.hpp"
+#include "keyboard.hpp"
+#include "ui/root_view.hpp"
+#include "ui/update.hpp"
+
+namespace {
+
+template <class... Ts>
+struct overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+// Events taken from the connection per event-loop turn, so that input and redraws
+// keep their place while a long history streams in.
+constexpr int max_events_per_turn = 100;
+
+}  // namespace
+
+void exit_process(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+Runtime::Runtime() {
+    general_pool_.setMaxThreadCount(4);
+    // At most this many downloads run at once; the rest wait in the pool's queue.
+    download_pool_.setMaxThreadCount(8);
+}
+
+Runtime::~Runtime() = default;
+
+int Runtime::exec() {
+    Startup startup = new_state();
+    state_ = std::move(startup.state);
+
+    window_ = std::make_unique<RootView>([this](Message m) { dispatch(std::move(m)); });
+    window_->setWindowTitle(window_title());
+    place_window(*window_);
+
+    keyboard_ = std::make_unique<KeyboardFilter>([this](Message m) { dispatch(std::move(m)); });
+    refresh_subscriptions();
+
+    window_->render(state_);
+    window_->show();
+
+    if (startup.focus_widget) {
+        // The start-up task runs once the window is open.
+        QMetaObject::invokeMethod(
+            this, [this, id = *startup.focus_widget] { run(Task::Focus{id}); },
+            Qt::QueuedConnection);
+    }
+    return QApplication::exec();
+}
+
+void Runtime::dispatch(Message message) {
+    if (QThread::currentThread() == thread() && !handling_) {
+        // Input from the window is applied at once, so the State never lags behind
+        // what a text field already shows.
+        handle(std::move(message));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, m = std::move(message)]() mutable { handle(std::move(m)); },
+        Qt::QueuedConnection);
+}
+
+void Runtime::handle(Message message) {
+    handling_ = true;
+    Task task = update(state_, std::move(message));
+    handling_ = false;
+    run(std::move(task));
+    refresh_subscriptions();
+    request_render();
+}
+
+void Runtime::run(Task task) {
+    std::visit(overloaded{
+                   [](Task::None) {},
+                   [this](Task::FocusNext) { window_->focus_next(); },
+                   [this](Task::FocusPrevious) { window_->focus_previous(); },
+                   [this](const Task::Focus& f) { window_->focus_widget(f.widget_id); },
+                   [this](Task::Work& work) {
+                       QThreadPool& pool = work.pool == Task::Pool::Download ? download_pool_
+                                                                              : general_pool_;
+                       pool.start([this, job = std::move(work.run)] { dispatch(job()); });
+                   },
+                   [this](Task::Batch& batch) {
+                       for (Task& t : batch.tasks) run(std::move(t));
+                   },
+                   [](Task::Exit e) { exit_process(e.status); },
+               },
+               task.value);
+}
+
+void Runtime::refresh_subscriptions() {
+    const Subscriptions wanted = subscriptions(state_);
+
+    const bool same = connection_ && wanted.connection_token &&
+                      connection_->token == *wanted.connection_token;
+    if (!same) {
+        // Dropping the stream stops its task and closes its socket.
+        connection_.reset();
+        if (wanted.connection_token) {
+            const std::uint64_t generation = next_generation_++;
+            auto wake = [this, generation] {
+                QMetaObject::invokeMethod(
+                    this, [this, generation] { drain_connection(generation); },
+                    Qt::QueuedConnection);
+            };
+            connection_ = Connection{*wanted.connection_token, generation,
+                                     net::connect(*wanted.connection_token, io_pool_, wake)};
+        }
+    }
+
+    if (wanted.keyboard && !keyboard_installed_) {
+        // The keyboard source is the same for every State: installed once, kept to the end.
+        qApp->installEventFilter(keyboard_.get());
+        keyboard_installed_ = true;
+    }
+}
+
+void Runtime::request_render() {
+    if (render_pending_) return;
+    render_pending_ = true;
+    // Many messages handled in one turn give one redraw.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            render_pending_ = false;
+            window_->render(state_);
+        },
+        Qt::QueuedConnection);
+}
+
+void Runtime::drain_connection(std::uint64_t generation) {
+    for (int taken = 0; taken < max_events_per_turn; ++taken) {
+        if (!connection_ || connection_->generation != generation) return;
+        std::optional<net::ConnEvent> event = connection_->stream->try_next();
+        if (!event) return;
+        handle(msg::ConnMessage{std::move(*event)});
+    }
+    // More may be waiting: continue in a later turn.
+    QMetaObject::invokeMethod(
+        this, [this, generation] { drain_connection(generation); }, Qt::QueuedConnection);
+}

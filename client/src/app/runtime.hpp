@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/connection.hpp"
+#include "state/state.hpp"
+#include "ui/task.hpp"
+
+class RootView;
+class KeyboardFilter;
+
+// The model-update-view loop on Qt: owns the one State, applies every Message with
+// update, runs the returned Task, keeps the subscriptions in line with the State and
+// redraws the window once per event-loop turn.
+class Runtime : public QObject {
+    Q_OBJECT
+public:
+    Runtime();
+    ~Runtime() override;
+
+    // Boots, starts the subscriptions, opens the window, runs the start-up task and
+    // then the event loop until the window is closed. Returns the loop's status.
+    int exec();
+
+    // Safe from any thread; messages are applied on the GUI thread in arrival order.
+    void dispatch(Message message);
+
+private:
+    void handle(Message message);
+    void run(Task task);
+    void refresh_subscriptions();
+    void request_render();
+    void drain_connection(std::uint64_t generation);
+
+    struct Connection {
+        std::string token;
+        std::uint64_t generation = 0;
+        std::unique_ptr<net::ConnectionStream> stream;
+    };
+
+    State state_;
+    net::IoPool io_pool_;
+    QThreadPool general_pool_;
+    QThreadPool download_pool_;
+    std::unique_ptr<RootView> window_;
+    std::unique_ptr<KeyboardFilter> keyboard_;
+    std::optional<Connection> connection_;
+    std::uint64_t next_generation_ = 1;
+    bool keyboard_installed_ = false;
+    bool handling_ = false;
+    bool render_pending_ = false;
+};
+
+// Flushes standard output and standard error and ends the process at once: running
+// downloads and the connection are abandoned with it.
+[[noreturn]] void exit_process(int status);

@@ -1,0 +1,20 @@
+#include "app/window_settings.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+QString window_title() {
+    // The application's short name with a capital, then the toolkit's name.
+    return QStringLiteral("Client - Qt");
+}
+
+void place_window(QWidget& window) {
+    constexpr int width = 1024;
+    constexpr int height = 768;
+    window.resize(width, height);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        window.move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+    }
+}

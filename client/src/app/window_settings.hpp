@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The single window: its fixed title and its first placement.
+QString window_title();
+
+// 1024 × 768, centred on the primary screen when one is known.
+void place_window(QWidget& window);

@@ -1,0 +1,42 @@
+#include <QApplication>
+#include <QByteArray>
+#include <cstdio>
+#include <exception>
+
+#include "app/runtime.hpp"
+#include "dotenv.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+// Qt reports a toolkit that cannot start (no display, no platform plugin) as a fatal
+// message; it becomes the program's own failure line. Other toolkit chatter is not
+// part of the program's output.
+void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "Error: %s\n", text.toLocal8Bit().constData());
+    exit_process(1);
+}
+
+}  // namespace
+
+int main(int, char**) {
+    dotenv::load_once();
+    qInstallMessageHandler(on_qt_message);
+
+    // Command-line arguments are ignored, so none reach the toolkit either.
+    int argc = 1;
+    char name[] = "client";
+    char* argv[] = {name, nullptr};
+
+    try {
+        QApplication app(argc, argv);
+        apply_theme(app);
+        Runtime runtime;
+        const int status = runtime.exec();
+        exit_process(status);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error: %s\n", e.what());
+        exit_process(1);
+    }
+}

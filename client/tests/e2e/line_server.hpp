@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// A chat server stand-in for end-to-end tests: listens on 127.0.0.1 (an ephemeral
+// port), takes one connection and talks newline-delimited text over it.
+class LineServer {
+public:
+    LineServer();
+    ~LineServer();
+    LineServer(const LineServer&) = delete;
+    LineServer& operator=(const LineServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // Waits for the client to connect.
+    bool accept(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // The next line from the client (without its line feed); empty on timeout or EOF.
+    std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // True when the client closed its sending side (read returns end of stream).
+    bool wait_for_eof(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Sends raw bytes.
+    void send(const std::string& bytes);
+    void send_line(const std::string& line) { send(line + "\n"); }
+    // Ends the conversation: shuts down and closes the connection.
+    void close_connection();
+    // Stops listening, so that later connection attempts are refused.
+    void stop_listening();
+
+private:
+    int listen_fd_ = -1;
+    int conn_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::string buffer_;
+    bool eof_ = false;
+};
