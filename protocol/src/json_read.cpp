@@ -1,0 +1,333 @@
+#include <simdjson.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "protocol/json.hpp"
+#include "timestamp_text.hpp"
+
+namespace protocol {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// One field of a record: its wire key and where its value goes.
+template <class Record, class T>
+struct Field {
+    std::string_view key;
+    T Record::*member;
+};
+template <class Record, class T>
+Field(std::string_view, T Record::*) -> Field<Record, T>;
+
+// The fields of each record and packet body, in declaration order: the key
+// order of the object form and the element order of the array form.
+constexpr auto fields_of(const Channel*) {
+    return std::tuple{Field{"id", &Channel::id}, Field{"name", &Channel::name}};
+}
+constexpr auto fields_of(const Member*) {
+    return std::tuple{Field{"user_id", &Member::user_id}, Field{"username", &Member::username}};
+}
+constexpr auto fields_of(const User*) {
+    return std::tuple{Field{"name", &User::name}};
+}
+constexpr auto fields_of(const UserDetails*) {
+    return std::tuple{Field{"user_id", &UserDetails::user_id},
+                      Field{"username", &UserDetails::username},
+                      Field{"admin", &UserDetails::admin}};
+}
+constexpr auto fields_of(const ServerPacket::ServerData*) {
+    using P = ServerPacket::ServerData;
+    return std::tuple{Field{"name", &P::name}, Field{"channels", &P::channels},
+                      Field{"members", &P::members}};
+}
+constexpr auto fields_of(const ServerPacket::NewMessage*) {
+    using P = ServerPacket::NewMessage;
+    return std::tuple{Field{"id", &P::id}, Field{"user", &P::user},
+                      Field{"channel_id", &P::channel_id}, Field{"timestamp", &P::timestamp},
+                      Field{"content", &P::content}};
+}
+constexpr auto fields_of(const ServerPacket::LoginSuccess*) {
+    return std::tuple{Field{"user", &ServerPacket::LoginSuccess::user}};
+}
+constexpr auto fields_of(const ServerPacket::Error*) {
+    using P = ServerPacket::Error;
+    return std::tuple{Field{"code", &P::code}, Field{"reason", &P::reason}};
+}
+constexpr auto fields_of(const ClientPacket::GetChannelMessages*) {
+    using P = ClientPacket::GetChannelMessages;
+    return std::tuple{Field{"channel_id", &P::channel_id}, Field{"before", &P::before}};
+}
+constexpr auto fields_of(const ClientPacket::CreateChannel*) {
+    using P = ClientPacket::CreateChannel;
+    return std::tuple{Field{"name", &P::name}, Field{"private", &P::is_private}};
+}
+constexpr auto fields_of(const ClientPacket::Message*) {
+    using P = ClientPacket::Message;
+    return std::tuple{Field{"channel_id", &P::channel_id}, Field{"content", &P::content}};
+}
+
+template <class T>
+concept Record = requires {
+    fields_of(static_cast<const T*>(nullptr));
+};
+
+bool read(element value, std::int64_t& out) {
+    // simdjson types 2^63 and above as uint64 and any fraction or exponent as
+    // double; only a plain signed integer is an integer here.
+    if (value.type() != element_type::INT64) {
+        return false;
+    }
+    return value.get_int64().get(out) == simdjson::SUCCESS;
+}
+
+bool read(element value, std::optional<std::int64_t>& out) {
+    if (value.is_null()) {
+        out.reset();
+        return true;
+    }
+    std::int64_t number = 0;
+    if (!read(value, number)) {
+        return false;
+    }
+    out = number;
+    return true;
+}
+
+// Escapes that yield no Unicode character (lone surrogates) already fail the
+// whole document inside simdjson, so every string it hands out is valid UTF-8.
+bool read(element value, std::string& out) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) {
+        return false;
+    }
+    out.assign(text);
+    return true;
+}
+
+bool read(element value, bool& out) {
+    return value.get_bool().get(out) == simdjson::SUCCESS;
+}
+
+bool read(element value, Timestamp& out) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) {
+        return false;
+    }
+    const auto parsed = detail::parse_timestamp(text);
+    if (!parsed) {
+        return false;
+    }
+    out = *parsed;
+    return true;
+}
+
+std::optional<Error> error_from_key(std::string_view key) {
+    if (key == "connection_error") {
+        return Error::ConnectionError;
+    }
+    if (key == "auth_fail") {
+        return Error::AuthFail;
+    }
+    if (key == "unauthorized") {
+        return Error::Unauthorized;
+    }
+    return std::nullopt;
+}
+
+// A code is its key as a string, or an object whose only member is that key
+// with the value null.
+bool read(element value, Error& out) {
+    std::optional<Error> code;
+    std::string_view key;
+    simdjson::dom::object object;
+    if (value.get_string().get(key) == simdjson::SUCCESS) {
+        code = error_from_key(key);
+    } else if (value.get_object().get(object) == simdjson::SUCCESS) {
+        std::size_t count = 0;
+        for (const auto member : object) {
+            if (++count > 1 || !member.value.is_null()) {
+                return false;
+            }
+            code = error_from_key(member.key);
+        }
+    }
+    if (!code) {
+        return false;
+    }
+    out = *code;
+    return true;
+}
+
+template <Record R>
+bool read(element value, R& out);
+
+template <class T>
+bool read(element value, std::vector<T>& out) {
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) {
+        return false;
+    }
+    out.clear();
+    out.reserve(array.size());
+    for (const element item : array) {
+        if (!read(item, out.emplace_back())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Remembers the keys a record does not define, to refuse one given twice. Most
+// objects have none or a few; a linear look-up serves those without allocating.
+class UnknownKeys {
+  public:
+    // False when `key` was seen before.
+    bool insert(std::string_view key) {
+        if (!overflow_.empty()) {
+            return overflow_.insert(key).second;
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (inline_[i] == key) {
+                return false;
+            }
+        }
+        if (count_ < inline_.size()) {
+            inline_[count_++] = key;
+            return true;
+        }
+        overflow_.insert(inline_.begin(), inline_.end());
+        return overflow_.insert(key).second;
+    }
+
+  private:
+    std::array<std::string_view, 16> inline_{};
+    std::size_t count_ = 0;
+    std::unordered_set<std::string_view> overflow_;
+};
+
+template <class R, class Fields, std::size_t... I>
+bool read_field_at(std::size_t index, element value, R& out, const Fields& fields,
+                   std::index_sequence<I...>) {
+    bool ok = false;
+    (void)((I == index ? (ok = read(value, out.*std::get<I>(fields).member), true) : false) || ...);
+    return ok;
+}
+
+template <class Fields, std::size_t... I>
+std::size_t field_index(std::string_view key, const Fields& fields, std::index_sequence<I...>) {
+    std::size_t found = sizeof...(I);
+    (void)((std::get<I>(fields).key == key ? (found = I, true) : false) || ...);
+    return found;
+}
+
+// Object form (any order, unknown members skipped, no key twice, every field
+// present) or array form (exactly one element per field, in order).
+template <Record R>
+bool read(element value, R& out) {
+    constexpr auto fields = fields_of(static_cast<const R*>(nullptr));
+    constexpr std::size_t field_count = std::tuple_size_v<decltype(fields)>;
+    static_assert(field_count < 32);
+    constexpr auto indices = std::make_index_sequence<field_count>{};
+
+    simdjson::dom::array array;
+    if (value.get_array().get(array) == simdjson::SUCCESS) {
+        std::size_t index = 0;
+        for (const element item : array) {
+            if (index == field_count || !read_field_at(index, item, out, fields, indices)) {
+                return false;
+            }
+            ++index;
+        }
+        return index == field_count;
+    }
+
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) {
+        return false;
+    }
+    std::uint32_t seen = 0;
+    UnknownKeys unknown;
+    for (const auto member : object) {
+        const std::size_t index = field_index(member.key, fields, indices);
+        if (index == field_count) {
+            if (!unknown.insert(member.key)) {
+                return false;
+            }
+            continue;
+        }
+        const std::uint32_t bit = std::uint32_t{1} << index;
+        if ((seen & bit) != 0 || !read_field_at(index, member.value, out, fields, indices)) {
+            return false;
+        }
+        seen |= bit;
+    }
+    return seen == (std::uint32_t{1} << field_count) - 1;
+}
+
+// Client side: the token is the body itself.
+bool read(element value, ClientPacket::AuthToken& out) {
+    return read(value, out.token);
+}
+
+// Reads the packet's single member into the alternative whose key it names.
+template <class Packet, std::size_t... I>
+std::optional<Packet> read_packet(std::string_view line,
+                                  const std::array<std::string_view, sizeof...(I)>& keys,
+                                  std::index_sequence<I...>) {
+    // One parser per thread keeps its buffers from line to line.
+    thread_local simdjson::dom::parser parser;
+
+    simdjson::dom::object object;
+    if (parser.parse(line.data(), line.size()).get_object().get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    auto member = object.begin();
+    if (member == object.end()) {
+        return std::nullopt;
+    }
+    const std::string_view key = member.key();
+    const element body = member.value();
+    if (++member != object.end()) {
+        return std::nullopt;
+    }
+
+    std::optional<Packet> packet;
+    (void)((keys[I] == key ? (
+                                 packet.emplace(),
+                                 [&] {
+                                     auto& value = packet->value.template emplace<I>();
+                                     if (!read(body, value)) {
+                                         packet.reset();
+                                     }
+                                 }(),
+                                 true)
+                           : false) ||
+           ...);
+    return packet;
+}
+
+}  // namespace
+
+std::optional<ServerPacket> decode_server_packet(std::string_view line) {
+    static constexpr std::array<std::string_view, 4> keys = {"server_data", "new_message",
+                                                             "login_success", "error"};
+    static_assert(keys.size() == std::variant_size_v<ServerPacket::Value>);
+    return read_packet<ServerPacket>(line, keys, std::make_index_sequence<keys.size()>{});
+}
+
+std::optional<ClientPacket> decode_client_packet(std::string_view line) {
+    static constexpr std::array<std::string_view, 4> keys = {"auth_token", "get_channel_messages",
+                                                             "create_channel", "message"};
+    static_assert(keys.size() == std::variant_size_v<ClientPacket::Value>);
+    return read_packet<ClientPacket>(line, keys, std::make_index_sequence<keys.size()>{});
+}
+
+}  // namespace protocol
