@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "accounts.hpp"
+#include "chat_store.hpp"
+#include "protocol/packets.hpp"
+
+namespace devserver {
+
+// What one received packet makes the server send.
+struct Outgoing {
+    std::vector<protocol::ServerPacket> to_sender;
+    // To every signed-in connection, the sender's own included.
+    std::vector<protocol::ServerPacket> to_everyone;
+};
+
+// The server's side of one chat connection: who is signed in on it, and the answer to
+// each packet. The store and the accounts are shared by all connections.
+class ChatSession {
+  public:
+    Outgoing handle(const protocol::ClientPacket& packet, ChatStore& store,
+                    const Accounts& accounts, protocol::Timestamp now);
+
+    // One received line: a packet, or an error answer when it does not decode.
+    Outgoing handle_line(std::string_view line, ChatStore& store, const Accounts& accounts,
+                         protocol::Timestamp now);
+
+    const std::optional<protocol::UserDetails>& user() const { return user_; }
+
+  private:
+    std::optional<protocol::UserDetails> user_;
+};
+
+}  // namespace devserver
