@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "protocol/records.hpp"
+#include "ui/side_bar.hpp"
+#include "ui/task.hpp"
+
+struct State;
+
+// The channels, one button each, then "+" to open the create-channel form. The
+// channel being shown is grey and cannot be pressed.
+class ChannelBar : public SideBar {
+    Q_OBJECT
+  public:
+    explicit ChannelBar(Dispatch dispatch, QWidget* parent = nullptr);
+
+    // Rebuilds the buttons only when the channels or the current channel changed.
+    void render(const State& state);
+
+  private:
+    Dispatch dispatch_;
+    std::vector<protocol::Channel> shown_channels_;
+    std::int64_t shown_current_ = 0;
+    bool built_ = false;
+};

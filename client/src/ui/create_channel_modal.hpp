@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/task.hpp"
+
+class QLineEdit;
+struct CreateChannelModal;
+
+// The form that asks for a new channel's name; it replaces the whole window content
+// and sits at its top left corner.
+class CreateChannelModalView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int width = 400;
+    static constexpr int padding = 30;
+    static constexpr int spacing = 20;
+    static constexpr int button_spacing = 10;
+
+    explicit CreateChannelModalView(Dispatch dispatch, QWidget* parent = nullptr);
+
+    void render(const CreateChannelModal& modal);
+
+    // The inputs in the order the form shows them.
+    std::vector<QWidget*> focus_chain() const;
+
+  private:
+    void send(create_channel_modal::Message message);
+
+    Dispatch dispatch_;
+    QLineEdit* name_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/task.hpp"
+
+class QLineEdit;
+class QPushButton;
+struct AuthComponent;
+
+// The sign-in form, centred in the window: title, user name, password, button.
+class LoginForm : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int max_width = 320;
+    static constexpr int spacing = 10;
+
+    explicit LoginForm(Dispatch dispatch, QWidget* parent = nullptr);
+
+    // Sets the fields only where they differ, so the cursor and selection stay put.
+    void render(const AuthComponent& auth);
+
+    // The inputs in the order the form shows them.
+    std::vector<QWidget*> focus_chain() const;
+
+  private:
+    void send(LoginMessage message);
+
+    Dispatch dispatch_;
+    QLineEdit* username_;
+    QLineEdit* password_;
+    QPushButton* submit_;
+};

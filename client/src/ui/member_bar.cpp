@@ -1,0 +1,26 @@
+#include "ui/member_bar.hpp"
+
+#include <QPushButton>
+
+#include "state/state.hpp"
+#include "ui/theme.hpp"
+
+MemberBar::MemberBar(QWidget* parent) : SideBar(parent) {}
+
+void MemberBar::render(const State& state) {
+    if (built_ && shown_members_ == state.members)
+        return;
+    built_ = true;
+    shown_members_ = state.members;
+
+    clear_entries();
+    for (const protocol::Member& member : state.members) {
+        const QString name = QString::fromStdString(member.username);
+        auto* button = new QPushButton(theme::literal_button_text(name));
+        button->setAccessibleName(name);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        theme::style_button(*button, theme::ButtonLook::Primary);
+        button->setEnabled(false);
+        add_entry(button);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/task.hpp"
+
+class ChannelBar;
+class ChatPane;
+class MemberBar;
+struct State;
+
+// The main screen: channel bar | chat pane | member bar.
+class ServerView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int spacing = 20;
+
+    explicit ServerView(Dispatch dispatch, QWidget* parent = nullptr);
+
+    void render(const State& state);
+
+    // The inputs in the order the screen shows them.
+    std::vector<QWidget*> focus_chain() const;
+
+  private:
+    ChannelBar* channel_bar_;
+    ChatPane* chat_pane_;
+    MemberBar* member_bar_;
+};
