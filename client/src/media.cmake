@@ -1,1 +1,51 @@
-# filled in by its layer
+# Inline pictures (tag scan, download, decode) and the login request.
+
+# The libcurl setup shared by picture downloads and the login request.
+add_library(chat_curl STATIC ${CLIENT_SRC}/curl_common.cpp)
+target_include_directories(chat_curl PUBLIC ${CLIENT_SRC})
+target_link_libraries(chat_curl PUBLIC CURL::libcurl)
+
+add_library(chat_images STATIC ${CLIENT_SRC}/images.cpp)
+target_include_directories(chat_images PUBLIC ${CLIENT_SRC})
+
+add_library(chat_image_io STATIC
+    ${CLIENT_SRC}/image_fetch.cpp
+    ${CLIENT_SRC}/image_decode.cpp
+)
+target_link_libraries(chat_image_io PUBLIC chat_images Qt6::Gui PRIVATE chat_curl CURL::libcurl)
+
+add_library(chat_auth STATIC
+    ${CLIENT_SRC}/auth/login.cpp
+    ${CLIENT_SRC}/auth/json_string.cpp
+    ${CLIENT_SRC}/auth/reason_phrase.cpp
+)
+target_include_directories(chat_auth PUBLIC ${CLIENT_SRC})
+target_link_libraries(chat_auth PUBLIC protocol PRIVATE chat_curl CURL::libcurl)
+
+# In-process HTTP and HTTPS server for tests, with a CA generated for the run.
+add_library(chat_test_support STATIC
+    ${CLIENT_TESTS}/support/http_test_server.cpp
+    ${CLIENT_TESTS}/support/test_certificates.cpp
+)
+target_include_directories(chat_test_support PUBLIC ${CLIENT_TESTS}/support)
+target_link_libraries(chat_test_support PUBLIC asio OpenSSL::SSL OpenSSL::Crypto)
+
+add_executable(images_tests ${CLIENT_TESTS}/images_test.cpp)
+target_link_libraries(images_tests PRIVATE chat_images GTest::gtest_main)
+gtest_discover_tests(images_tests)
+
+add_executable(image_fetch_tests ${CLIENT_TESTS}/image_fetch_test.cpp)
+target_link_libraries(image_fetch_tests PRIVATE chat_image_io chat_test_support GTest::gtest_main)
+gtest_discover_tests(image_fetch_tests)
+
+add_executable(image_decode_tests ${CLIENT_TESTS}/image_decode_test.cpp)
+target_link_libraries(image_decode_tests PRIVATE chat_image_io GTest::gtest_main)
+gtest_discover_tests(image_decode_tests)
+
+add_executable(login_tests
+    ${CLIENT_TESTS}/login_test.cpp
+    ${CLIENT_TESTS}/json_string_test.cpp
+)
+target_include_directories(login_tests PRIVATE ${CLIENT_SRC}/auth)
+target_link_libraries(login_tests PRIVATE chat_auth chat_test_support GTest::gtest_main)
+gtest_discover_tests(login_tests)
