@@ -1,0 +1,68 @@
+#include <iostream>
+#include <utility>
+#include <variant>
+
+#include "protocol/debug_form.hpp"
+#include "state/overloaded.hpp"
+#include "state/state.hpp"
+
+namespace {
+
+using protocol::ServerPacket;
+
+void apply_server_data(State& state, ServerPacket::ServerData& data) {
+    std::cout << "Server name is " << data.name << std::endl;
+    // The first list of channels picks the channel to show; later lists leave the
+    // user's choice alone even when that channel is gone.
+    if (!data.channels.empty() && state.channels.empty()) {
+        switch_channel(state, data.channels.front().id);
+    }
+    state.channels = std::move(data.channels);
+    state.members = std::move(data.members);
+    for (const auto& member : state.members) {
+        std::cerr << "[client/src/state:117:21] member = " << protocol::debug_form_pretty(member)
+                  << '\n';
+    }
+}
+
+std::vector<std::string> apply_new_message(State& state, ServerPacket::NewMessage& message) {
+    auto urls = images::urls_to_fetch(message.content, state.image_cache);
+    state.history.push(ChatMessage{
+        .id = message.id,
+        .user = std::move(message.user),
+        .channel_id = message.channel_id,
+        .timestamp = message.timestamp,
+        .content = std::move(message.content),
+    });
+    return urls;
+}
+
+void report_error(const ServerPacket::Error& error) {
+    if (error.code == protocol::Error::AuthFail) {
+        std::cerr << "Invalid token. Restart with a working one.\n";
+    } else {
+        std::cerr << "Error: " << protocol::debug_form(error.code) << ": " << error.reason << '\n';
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> handle_server_packet(State& state, protocol::ServerPacket packet) {
+    return std::visit(
+        overloaded{
+            [&](ServerPacket::ServerData& data) {
+                apply_server_data(state, data);
+                return std::vector<std::string>{};
+            },
+            [&](ServerPacket::NewMessage& message) { return apply_new_message(state, message); },
+            [&](ServerPacket::LoginSuccess&) {
+                state.auth_status = AuthStatus::Authenticated;
+                return std::vector<std::string>{};
+            },
+            [&](ServerPacket::Error& error) {
+                report_error(error);
+                return std::vector<std::string>{};
+            },
+        },
+        packet.value);
+}

@@ -1,0 +1,42 @@
+#include "state/state.hpp"
+
+#include <iostream>
+#include <utility>
+#include <variant>
+
+#include "dotenv.hpp"
+#include "state/overloaded.hpp"
+
+Startup new_state() {
+    Startup startup;
+    startup.state.token = dotenv::var("TOKEN");
+    // Without a token the login form is what the user sees first, so typing should
+    // land in its user-name field at once.
+    if (!startup.state.token) {
+        startup.focus_widget = "login_username_field";
+    }
+    return startup;
+}
+
+ConnOutcome apply_conn_event(State& state, net::ConnEvent event) {
+    return std::visit(
+        overloaded{
+            [&](net::Connected& connected) {
+                state.packet_sender = std::move(connected.sender);
+                return ConnOutcome{};
+            },
+            [&](net::Received& received) {
+                return ConnOutcome{handle_server_packet(state, std::move(received.packet)),
+                                   std::nullopt};
+            },
+            [&](net::Disconnected& disconnected) {
+                std::cout << "exiting with reason: " << net::debug_form(disconnected.reason)
+                          << std::endl;
+                // A connection that failed must not end the program as a success.
+                const int status =
+                    std::holds_alternative<net::SocketClosed>(disconnected.reason) ? 0 : 1;
+                return ConnOutcome{{}, status};
+            },
+        },
+        event);
+}

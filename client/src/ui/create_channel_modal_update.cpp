@@ -1,0 +1,33 @@
+#include "ui/create_channel_modal_update.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "state/overloaded.hpp"
+
+void create_channel_modal_update(State& state, create_channel_modal::Message message) {
+    if (!state.create_channel_modal) {
+        return;
+    }
+    auto& modal = *state.create_channel_modal;
+    std::visit(overloaded{
+                   [&](create_channel_modal::ChannelNameChanged& changed) {
+                       modal.name = std::move(changed.text);
+                   },
+                   [&](create_channel_modal::Create&) {
+                       // Before the connection is up the form stays open, so the user
+                       // can try again once it is.
+                       if (!state.packet_sender) {
+                           return;
+                       }
+                       // A refused packet is lost without a word, like a sent one the
+                       // server never answers; the form closes either way.
+                       (void)state.packet_sender->try_send(
+                           protocol::ClientPacket{protocol::ClientPacket::CreateChannel{
+                               .name = modal.name, .is_private = modal.is_private}});
+                       state.create_channel_modal.reset();
+                   },
+                   [&](create_channel_modal::Cancel&) { state.create_channel_modal.reset(); },
+               },
+               message);
+}

@@ -1,0 +1,44 @@
+#include "ui/login_form_update.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "settings.hpp"
+#include "state/overloaded.hpp"
+
+namespace {
+
+Task submit(const AuthComponent& auth, AuthStatus& auth_status) {
+    // Only truly empty fields block a submission: a user name of spaces is a name.
+    if (auth.username.empty() || auth.password.empty()) {
+        return Task::None{};
+    }
+    auth_status = AuthStatus::Authenticating;
+    // The request works on copies: the form may change while it runs.
+    return Task::Work{
+        .pool = Task::Pool::General,
+        .run = [details = protocol::LoginDetails{.username = auth.username,
+                                                 .hashword = auth.password}]() -> Message {
+            return msg::LoginResult{
+                auth::login(details, settings::auth_base_url(), settings::tls_ca_file())};
+        },
+    };
+}
+
+}  // namespace
+
+Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status) {
+    return std::visit(overloaded{
+                          [&](login_form::UsernameChanged& changed) -> Task {
+                              auth.username = std::move(changed.text);
+                              return Task::None{};
+                          },
+                          [&](login_form::PasswordChanged& changed) -> Task {
+                              auth.password = std::move(changed.text);
+                              return Task::None{};
+                          },
+                          [](login_form::NextField&) -> Task { return Task::FocusNext{}; },
+                          [&](login_form::Submit&) { return submit(auth, auth_status); },
+                      },
+                      message);
+}

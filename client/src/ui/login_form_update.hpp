@@ -1,0 +1,9 @@
+#pragma once
+
+#include "state/state.hpp"
+#include "ui/login_message.hpp"
+#include "ui/task.hpp"
+
+// Applies one message of the login form; a submission of a complete form starts the
+// login request and returns it as background work.
+Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status);

@@ -1,0 +1,337 @@
+#include "state/state.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using protocol::ClientPacket;
+using protocol::ServerPacket;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+std::vector<ClientPacket> drain(net::PacketReceiver& receiver) {
+    std::vector<ClientPacket> packets;
+    while (auto packet = receiver.try_receive()) {
+        packets.push_back(std::move(*packet));
+    }
+    return packets;
+}
+
+ClientPacket history_request(std::int64_t channel_id) {
+    return {ClientPacket::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt}};
+}
+
+ClientPacket chat_packet(std::int64_t channel_id, std::string content) {
+    return {ClientPacket::Message{.channel_id = channel_id, .content = std::move(content)}};
+}
+
+ServerPacket server_data(std::vector<protocol::Channel> channels,
+                         std::vector<protocol::Member> members = {}) {
+    return {ServerPacket::ServerData{
+        .name = "S", .channels = std::move(channels), .members = std::move(members)}};
+}
+
+ServerPacket::NewMessage new_message(std::int64_t channel_id, std::string content) {
+    return {.id = 7,
+            .user = {.name = "ann"},
+            .channel_id = channel_id,
+            .timestamp = {.year = 2024, .month = 5, .day = 6, .hour = 7, .minute = 8},
+            .content = std::move(content)};
+}
+
+// A state wired to a real packet channel whose receiving end the test reads.
+struct Connected : testing::Test {
+    net::PacketChannel channel = net::make_packet_channel();
+    State state;
+    void SetUp() override { state.packet_sender = channel.sender; }
+    std::vector<ClientPacket> sent() { return drain(channel.receiver); }
+    void fill_channel() {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(channel.sender.try_send(history_request(i)), net::SendResult::Sent);
+        }
+    }
+};
+
+// A sender whose receiving end is already gone.
+net::PacketSender closed_sender() {
+    auto channel = net::make_packet_channel();
+    return channel.sender;
+}
+
+TEST(NewState, ReadsTheTokenAndFocusesTheLoginFormOnlyWithoutOne) {
+    // The loader looks for .env upwards from the working directory; start where there is none.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("state_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    struct Case {
+        std::optional<std::string> env;
+        std::optional<std::string> token;
+    };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"", ""},
+        {std::nullopt, std::nullopt},
+        {"\xff\xfe", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.value_or("<unset>"));
+        if (c.env) {
+            ::setenv("TOKEN", c.env->c_str(), 1);
+        } else {
+            ::unsetenv("TOKEN");
+        }
+        const auto startup = new_state();
+        EXPECT_EQ(startup.state.token, c.token);
+        EXPECT_EQ(startup.state.auth_status, AuthStatus::LoggedOut);
+        EXPECT_EQ(startup.focus_widget,
+                  c.token ? std::nullopt : std::optional<std::string>("login_username_field"));
+    }
+    ::unsetenv("TOKEN");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ApplyConnEvent, ConnectedReplacesTheSender) {
+    State state;
+    auto first = net::make_packet_channel();
+    auto second = net::make_packet_channel();
+    EXPECT_TRUE(apply_conn_event(state, net::Connected{first.sender}).fetch_urls.empty());
+    ASSERT_TRUE(state.packet_sender);
+    EXPECT_TRUE(state.packet_sender->same_channel(first.sender));
+
+    const auto outcome = apply_conn_event(state, net::Connected{second.sender});
+    EXPECT_TRUE(state.packet_sender->same_channel(second.sender));
+    EXPECT_FALSE(outcome.exit_status);
+}
+
+TEST(ApplyConnEvent, DisconnectedPrintsTheReasonAndAsksToExit) {
+    struct Case {
+        net::ExitType reason;
+        std::string printed;
+        int status;
+    };
+    const Case cases[] = {
+        {net::SocketClosed{}, "exiting with reason: SocketClosed\n", 0},
+        // A failed connection is not a success.
+        {net::UndefinedError{"connection refused"},
+         "exiting with reason: UndefinedError(\"connection refused\")\n", 1},
+    };
+    for (const auto& c : cases) {
+        State state;
+        CaptureStdout();
+        const auto outcome = apply_conn_event(state, net::Disconnected{c.reason});
+        EXPECT_EQ(GetCapturedStdout(), c.printed);
+        EXPECT_EQ(outcome.exit_status, c.status);
+        EXPECT_TRUE(outcome.fetch_urls.empty());
+    }
+}
+
+TEST(ApplyConnEvent, ReceivedNewMessageReturnsItsUncachedImages) {
+    State state;
+    state.image_cache["https://b/2.png"] = nullptr;
+    const auto outcome = apply_conn_event(
+        state, net::Received{{new_message(
+                   3, "<image:https://a/1.png> <image:https://b/2.png><image:https://a/1.png>")}});
+    EXPECT_EQ(outcome.fetch_urls, (std::vector<std::string>{"https://a/1.png", "https://a/1.png"}));
+    EXPECT_FALSE(outcome.exit_status);
+}
+
+TEST_F(Connected, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsHistory) {
+    const ServerPacket::ServerData data{
+        .name = "Home",
+        .channels = {{.id = 5, .name = "general"}, {.id = 9, .name = "random"}},
+        .members = {{.user_id = 3, .username = "admin"}, {.user_id = 4, .username = "ann"}},
+    };
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_TRUE(handle_server_packet(state, {data}).empty());
+    EXPECT_EQ(GetCapturedStderr(),
+              "[client/src/state:117:21] member = Member {\n    user_id: 3,\n    username: "
+              "\"admin\",\n}\n"
+              "[client/src/state:117:21] member = Member {\n    user_id: 4,\n    username: "
+              "\"ann\",\n}\n");
+    EXPECT_EQ(GetCapturedStdout(), "Server name is Home\n");
+    EXPECT_EQ(state.current_channel, 5);
+    EXPECT_EQ(state.channels, data.channels);
+    EXPECT_EQ(state.members, data.members);
+    EXPECT_EQ(sent(), std::vector{history_request(5)});
+}
+
+TEST_F(Connected, LaterServerDataReplacesTheListsButKeepsTheChoice) {
+    CaptureStdout();
+    handle_server_packet(state, server_data({}));
+    EXPECT_EQ(state.current_channel, 0) << "no channel to select yet";
+    EXPECT_TRUE(sent().empty());
+
+    handle_server_packet(state, server_data({{1, "a"}}));
+    EXPECT_EQ(state.current_channel, 1) << "the lists were still empty";
+    EXPECT_EQ(sent(), std::vector{history_request(1)});
+
+    const std::vector<protocol::Channel> others{{2, "b"}, {3, "c"}};
+    handle_server_packet(
+        state, {ServerPacket::ServerData{.name = "S", .channels = others, .members = {}}});
+    GetCapturedStdout();
+    EXPECT_EQ(state.current_channel, 1);
+    EXPECT_EQ(state.channels, others);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST(ServerData, WithoutSenderTheHistoryRequestIsReportedBeforeTheMembers) {
+    State state;
+    CaptureStdout();
+    CaptureStderr();
+    handle_server_packet(state, {ServerPacket::ServerData{
+                                    .name = "S", .channels = {{4, "a"}}, .members = {{1, "x"}}}});
+    EXPECT_EQ(GetCapturedStderr(),
+              "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
+              "A SENDER IS NOT SET\n"
+              "[client/src/state:117:21] member = Member {\n    user_id: 1,\n    username: "
+              "\"x\",\n}\n");
+    GetCapturedStdout();
+    EXPECT_EQ(state.current_channel, 4);
+}
+
+TEST(NewMessage, IsStoredUnderItsOwnChannelUnchanged) {
+    State state;
+    state.current_channel = 1;
+    const auto packet = new_message(2, "  hello <image:>  ");
+    EXPECT_TRUE(handle_server_packet(state, {packet}).empty());
+    EXPECT_EQ(state.history.find(1), nullptr);
+    const auto* stored = state.history.find(2);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->size(), 1u);
+    const auto& m = (*stored)[0];
+    EXPECT_EQ(m.id, packet.id);
+    EXPECT_EQ(m.user, packet.user);
+    EXPECT_EQ(m.channel_id, packet.channel_id);
+    EXPECT_EQ(m.timestamp, packet.timestamp);
+    EXPECT_EQ(m.content, packet.content);
+}
+
+TEST(LoginSuccess, ShowsTheMainScreen) {
+    State state;
+    handle_server_packet(state, {ServerPacket::LoginSuccess{{.user_id = 1, .username = "a"}}});
+    EXPECT_EQ(state.auth_status, AuthStatus::Authenticated);
+}
+
+TEST(ServerError, IsReportedAndChangesNothing) {
+    struct Case {
+        protocol::Error code;
+        std::string reason;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {protocol::Error::AuthFail, "bad", "Invalid token. Restart with a working one.\n"},
+        {protocol::Error::Unauthorized, "not yours", "Error: Unauthorized: not yours\n"},
+        {protocol::Error::ConnectionError, "", "Error: ConnectionError: \n"},
+    };
+    for (const auto& c : cases) {
+        State state;
+        CaptureStderr();
+        EXPECT_TRUE(handle_server_packet(state, {ServerPacket::Error{c.code, c.reason}}).empty());
+        EXPECT_EQ(GetCapturedStderr(), c.printed);
+        EXPECT_EQ(state.auth_status, AuthStatus::LoggedOut);
+    }
+}
+
+TEST_F(Connected, SwitchRequestsHistoryUntilTheChannelHasAMessage) {
+    switch_channel(state, 8);
+    switch_channel(state, 8);
+    EXPECT_EQ(state.current_channel, 8);
+    EXPECT_EQ(sent(), (std::vector{history_request(8), history_request(8)}));
+
+    state.history.push({.id = 1, .user = {}, .channel_id = 8, .timestamp = {}, .content = "x"});
+    switch_channel(state, 2);
+    switch_channel(state, 8);
+    EXPECT_EQ(state.current_channel, 8);
+    EXPECT_EQ(sent(), std::vector{history_request(2)});
+}
+
+TEST(SwitchChannel, ReportsWhyTheRequestWasNotSent) {
+    State state;
+    CaptureStderr();
+    switch_channel(state, 3);
+    EXPECT_EQ(GetCapturedStderr(),
+              "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
+              "A SENDER IS NOT SET\n");
+    EXPECT_EQ(state.current_channel, 3);
+
+    state.packet_sender = closed_sender();
+    CaptureStderr();
+    switch_channel(state, 4);
+    EXPECT_EQ(GetCapturedStderr(), "\"Closed(..)\"\n");
+    EXPECT_EQ(state.current_channel, 4);
+}
+
+TEST_F(Connected, SwitchOnAFullChannelReportsFull) {
+    fill_channel();
+    CaptureStderr();
+    switch_channel(state, 4);
+    EXPECT_EQ(GetCapturedStderr(), "\"Full(..)\"\n");
+    EXPECT_EQ(state.current_channel, 4);
+    EXPECT_EQ(sent().size(), 100u);
+}
+
+TEST_F(Connected, BlankMessagesAreNotSentAndStay) {
+    for (const std::string blank : {"", " ", " \t\r\n\v\f", "\u0085\u00a0\u1680",
+                                    "\u2000\u200a\u2028\u2029", "\u202f\u205f\u3000"}) {
+        state.current_message = blank;
+        send_current_message(state);
+        EXPECT_EQ(state.current_message, blank);
+    }
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Connected, MessageIsSentAsTypedToTheCurrentChannelAndCleared) {
+    const std::string typed[] = {"  hi there \n", "\u200b"};  // U+200B is not white space
+    for (const auto& text : typed) {
+        state.current_message = text;
+        send_current_message(state);
+        EXPECT_EQ(state.current_message, "");
+        EXPECT_EQ(sent(), std::vector{chat_packet(0, text)});
+    }
+    state.current_channel = 6;
+    state.current_message = "x";
+    send_current_message(state);
+    EXPECT_EQ(sent(), std::vector{chat_packet(6, "x")});
+}
+
+TEST(SendCurrentMessage, RefusedSendsAreReportedAndTheTextStays) {
+    auto full = net::make_packet_channel();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(full.sender.try_send(history_request(i)), net::SendResult::Sent);
+    }
+    struct Case {
+        std::optional<net::PacketSender> sender;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Unable to send message, sender is not yet defined.\n"},
+        {full.sender, "Failed to send message: no available capacity\n"},
+        {closed_sender(), "Failed to send message: channel closed\n"},
+    };
+    for (const auto& c : cases) {
+        State state;
+        state.packet_sender = c.sender;
+        state.current_message = "hello";
+        CaptureStderr();
+        send_current_message(state);
+        EXPECT_EQ(GetCapturedStderr(), c.printed);
+        EXPECT_EQ(state.current_message, "hello");
+    }
+}
+
+}  // namespace
