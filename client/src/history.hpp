@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,9 +22,10 @@ struct ChatMessage {
 
 // One channel's messages ordered by timestamp, oldest first; equal timestamps keep
 // their arrival order. A stored message never moves in memory and is never changed,
-// so its address may be used as a key while the history lives.
+// so its address may be used as a key while the history lives. An insert may
+// invalidate iterators and shift positions, never addresses.
 class ChannelMessages {
-public:
+  public:
     ChannelMessages();
     ~ChannelMessages();
     ChannelMessages(ChannelMessages&&) noexcept;
@@ -37,7 +39,8 @@ public:
     // The message at `position` in timestamp order (0 is the oldest).
     const ChatMessage& operator[](std::size_t position) const;
 
-    // Position of a stored message of this channel, found by its timestamp and arrival.
+    // Position of a stored message of this channel, found by its timestamp and arrival;
+    // size() for a message that is not one of this channel's.
     std::size_t position_of(const ChatMessage& message) const;
 
     // Stores the message at its place in timestamp order; returns its position.
@@ -54,14 +57,14 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 // Every received message, per channel. Nothing is ever removed.
 class MessageHistory {
-public:
+  public:
     // Stores the message under its own channel_id.
     void push(ChatMessage message);
 
@@ -72,13 +75,13 @@ public:
         return by_channel_;
     }
 
-private:
+  private:
     std::unordered_map<std::int64_t, ChannelMessages> by_channel_;
 };
 
 // Forward iteration in timestamp order.
 class ChannelMessages::const_iterator {
-public:
+  public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = ChatMessage;
     using difference_type = std::ptrdiff_t;
@@ -98,7 +101,7 @@ public:
         return a.owner_ == b.owner_ && a.block_ == b.block_ && a.offset_ == b.offset_;
     }
 
-private:
+  private:
     friend class ChannelMessages;
     const_iterator(const ChannelMessages::Impl* owner, std::size_t block, std::size_t offset)
         : owner_(owner), block_(block), offset_(offset) {}
