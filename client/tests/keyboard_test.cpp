@@ -131,7 +131,7 @@ TEST(KeyInputFromQt, TakesTheKeyFromTheKeyCodeNotFromTheText) {
 
 // A window with two line edits, the first focused, and the filter installed on the
 // application. Keys are sent to the window, the way the window system delivers them.
-struct Filter : testing::Test {
+struct ShortcutFilter : testing::Test {
     std::vector<int> dispatched;
     KeyboardFilter filter{[this](Message m) { dispatched.push_back(static_cast<int>(m.index())); }};
     QWidget window;
@@ -152,7 +152,7 @@ struct Filter : testing::Test {
     QWindow* handle() { return window.windowHandle(); }
 };
 
-TEST_F(Filter, AltJInALineEditDispatchesOnceAndTypesNothing) {
+TEST_F(ShortcutFilter, AltJInALineEditDispatchesOnceAndTypesNothing) {
     QTest::keyClick(handle(), Qt::Key_J, Qt::AltModifier);
     EXPECT_EQ(dispatched, std::vector{next_channel});
     EXPECT_EQ(first->text(), "");
@@ -165,14 +165,14 @@ TEST_F(Filter, AltJInALineEditDispatchesOnceAndTypesNothing) {
     EXPECT_EQ(first->text(), "jk");
 }
 
-TEST_F(Filter, TabDispatchesOnceAndQtDoesNotMoveTheFocusItself) {
+TEST_F(ShortcutFilter, TabDispatchesOnceAndQtDoesNotMoveTheFocusItself) {
     QTest::keyClick(handle(), Qt::Key_Tab);
     QTest::keyClick(handle(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(dispatched, (std::vector{focus_next, focus_previous}));
     EXPECT_TRUE(first->hasFocus());
 }
 
-TEST_F(Filter, EveryAutoRepeatedPressDispatches) {
+TEST_F(ShortcutFilter, EveryAutoRepeatedPressDispatches) {
     for (int i = 0; i < 3; ++i) {
         qt_handleKeyEvent(handle(), QEvent::KeyPress, Qt::Key_K, Qt::AltModifier, "k",
                           /*autorep=*/i > 0);
@@ -181,7 +181,7 @@ TEST_F(Filter, EveryAutoRepeatedPressDispatches) {
     EXPECT_EQ(dispatched, (std::vector{previous_channel, previous_channel, previous_channel}));
 }
 
-TEST_F(Filter, KeysTakenByAnOpenPopupAreLeftToIt) {
+TEST_F(ShortcutFilter, KeysTakenByAnOpenPopupAreLeftToIt) {
     QMenu menu;
     menu.addAction("one");
     menu.popup(window.mapToGlobal(QPoint(0, 0)));

@@ -50,7 +50,7 @@ ServerPacket::NewMessage new_message(std::int64_t channel_id, std::string conten
 }
 
 // A state wired to a real packet channel whose receiving end the test reads.
-struct Connected : testing::Test {
+struct ConnectedState : testing::Test {
     net::PacketChannel channel = net::make_packet_channel();
     State state;
     void SetUp() override { state.packet_sender = channel.sender; }
@@ -149,7 +149,7 @@ TEST(ApplyConnEvent, ReceivedNewMessageReturnsItsUncachedImages) {
     EXPECT_FALSE(outcome.exit_status);
 }
 
-TEST_F(Connected, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsHistory) {
+TEST_F(ConnectedState, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsHistory) {
     const ServerPacket::ServerData data{
         .name = "Home",
         .channels = {{.id = 5, .name = "general"}, {.id = 9, .name = "random"}},
@@ -170,7 +170,7 @@ TEST_F(Connected, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsHistor
     EXPECT_EQ(sent(), std::vector{history_request(5)});
 }
 
-TEST_F(Connected, LaterServerDataReplacesTheListsButKeepsTheChoice) {
+TEST_F(ConnectedState, LaterServerDataReplacesTheListsButKeepsTheChoice) {
     CaptureStdout();
     handle_server_packet(state, server_data({}));
     EXPECT_EQ(state.current_channel, 0) << "no channel to select yet";
@@ -189,7 +189,7 @@ TEST_F(Connected, LaterServerDataReplacesTheListsButKeepsTheChoice) {
     EXPECT_TRUE(sent().empty());
 }
 
-TEST(ServerData, WithoutSenderTheHistoryRequestIsReportedBeforeTheMembers) {
+TEST(ServerDataPacket, WithoutSenderTheHistoryRequestIsReportedBeforeTheMembers) {
     State state;
     CaptureStdout();
     CaptureStderr();
@@ -204,7 +204,7 @@ TEST(ServerData, WithoutSenderTheHistoryRequestIsReportedBeforeTheMembers) {
     EXPECT_EQ(state.current_channel, 4);
 }
 
-TEST(NewMessage, IsStoredUnderItsOwnChannelUnchanged) {
+TEST(NewMessagePacket, IsStoredUnderItsOwnChannelUnchanged) {
     State state;
     state.current_channel = 1;
     const auto packet = new_message(2, "  hello <image:>  ");
@@ -221,13 +221,13 @@ TEST(NewMessage, IsStoredUnderItsOwnChannelUnchanged) {
     EXPECT_EQ(m.content, packet.content);
 }
 
-TEST(LoginSuccess, ShowsTheMainScreen) {
+TEST(LoginSuccessPacket, ShowsTheMainScreen) {
     State state;
     handle_server_packet(state, {ServerPacket::LoginSuccess{{.user_id = 1, .username = "a"}}});
     EXPECT_EQ(state.auth_status, AuthStatus::Authenticated);
 }
 
-TEST(ServerError, IsReportedAndChangesNothing) {
+TEST(ServerErrorPacket, IsReportedAndChangesNothing) {
     struct Case {
         protocol::Error code;
         std::string reason;
@@ -247,7 +247,7 @@ TEST(ServerError, IsReportedAndChangesNothing) {
     }
 }
 
-TEST_F(Connected, SwitchRequestsHistoryUntilTheChannelHasAMessage) {
+TEST_F(ConnectedState, SwitchRequestsHistoryUntilTheChannelHasAMessage) {
     switch_channel(state, 8);
     switch_channel(state, 8);
     EXPECT_EQ(state.current_channel, 8);
@@ -276,7 +276,7 @@ TEST(SwitchChannel, ReportsWhyTheRequestWasNotSent) {
     EXPECT_EQ(state.current_channel, 4);
 }
 
-TEST_F(Connected, SwitchOnAFullChannelReportsFull) {
+TEST_F(ConnectedState, SwitchOnAFullChannelReportsFull) {
     fill_channel();
     CaptureStderr();
     switch_channel(state, 4);
@@ -285,7 +285,7 @@ TEST_F(Connected, SwitchOnAFullChannelReportsFull) {
     EXPECT_EQ(sent().size(), 100u);
 }
 
-TEST_F(Connected, BlankMessagesAreNotSentAndStay) {
+TEST_F(ConnectedState, BlankMessagesAreNotSentAndStay) {
     for (const std::string blank : {"", " ", " \t\r\n\v\f", "\u0085\u00a0\u1680",
                                     "\u2000\u200a\u2028\u2029", "\u202f\u205f\u3000"}) {
         state.current_message = blank;
@@ -295,7 +295,7 @@ TEST_F(Connected, BlankMessagesAreNotSentAndStay) {
     EXPECT_TRUE(sent().empty());
 }
 
-TEST_F(Connected, MessageIsSentAsTypedToTheCurrentChannelAndCleared) {
+TEST_F(ConnectedState, MessageIsSentAsTypedToTheCurrentChannelAndCleared) {
     const std::string typed[] = {"  hi there \n", "\u200b"};  // U+200B is not white space
     for (const auto& text : typed) {
         state.current_message = text;

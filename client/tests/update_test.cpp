@@ -42,7 +42,7 @@ const std::vector<Task>& batch_of(const Task& task) {
 }
 
 // A state wired to a real packet channel whose receiving end the test reads.
-struct Update : testing::Test {
+struct UpdateArms : testing::Test {
     net::PacketChannel channel = net::make_packet_channel();
     State state;
     void SetUp() override { state.packet_sender = channel.sender; }
@@ -55,7 +55,7 @@ struct Update : testing::Test {
     }
 };
 
-TEST_F(Update, ChannelCyclingWrapsAndNeedsAKnownCurrentChannel) {
+TEST_F(UpdateArms, ChannelCyclingWrapsAndNeedsAKnownCurrentChannel) {
     const std::vector<protocol::Channel> abc{{1, "A"}, {2, "B"}, {3, "C"}};
     struct Case {
         const char* name;
@@ -89,7 +89,7 @@ TEST_F(Update, ChannelCyclingWrapsAndNeedsAKnownCurrentChannel) {
     }
 }
 
-TEST_F(Update, SwitchChannelAlwaysSwitchesEvenToTheCurrentOne) {
+TEST_F(UpdateArms, SwitchChannelAlwaysSwitchesEvenToTheCurrentOne) {
     state.current_channel = 4;
     update(state, msg::SwitchChannel{4});
     update(state, msg::SwitchChannel{5});
@@ -97,7 +97,7 @@ TEST_F(Update, SwitchChannelAlwaysSwitchesEvenToTheCurrentOne) {
     EXPECT_EQ(sent(), (std::vector{history_request(4), history_request(5)}));
 }
 
-TEST_F(Update, TypedMessageIsStoredAndSent) {
+TEST_F(UpdateArms, TypedMessageIsStoredAndSent) {
     update(state, msg::UpdateMessage{"hi"});
     EXPECT_EQ(state.current_message, "hi");
     update(state, msg::UpdateMessage{""});
@@ -110,7 +110,7 @@ TEST_F(Update, TypedMessageIsStoredAndSent) {
     EXPECT_EQ(sent(), (std::vector{ClientPacket{ClientPacket::Message{2, " hej "}}}));
 }
 
-TEST_F(Update, NewMessageGivesOneDownloadPerUncachedTag) {
+TEST_F(UpdateArms, NewMessageGivesOneDownloadPerUncachedTag) {
     state.image_cache["cached"] = nullptr;
     const auto packet = new_message(
         9, "<image:ftp://127.0.0.1:1/a.png><image:cached><image:ftp://127.0.0.1:1/a.png>");
@@ -132,7 +132,7 @@ TEST_F(Update, NewMessageGivesOneDownloadPerUncachedTag) {
     EXPECT_NE(state.history.find(9), nullptr);
 }
 
-TEST_F(Update, ConnectionEventsWithoutWorkGiveAnEmptyBatchOrAnExit) {
+TEST_F(UpdateArms, ConnectionEventsWithoutWorkGiveAnEmptyBatchOrAnExit) {
     const auto plain = new_message(9, "x");
     EXPECT_TRUE(batch_of(update(state, msg::ConnMessage{net::Received{plain}})).empty());
 
@@ -157,7 +157,7 @@ TEST_F(Update, ConnectionEventsWithoutWorkGiveAnEmptyBatchOrAnExit) {
     }
 }
 
-TEST_F(Update, ImageFetchedReplacesOnlyWithAPicture) {
+TEST_F(UpdateArms, ImageFetchedReplacesOnlyWithAPicture) {
     const auto old_handle = std::make_shared<const images::Picture>();
     const auto new_handle = std::make_shared<const images::Picture>();
     state.image_cache["u"] = old_handle;
@@ -173,7 +173,7 @@ TEST_F(Update, ImageFetchedReplacesOnlyWithAPicture) {
     EXPECT_EQ(state.image_cache.size(), 2u);
 }
 
-TEST(LoginResult, SuccessStoresTheTokenFailureBringsTheFormBack) {
+TEST(LoginResultArm, SuccessStoresTheTokenFailureBringsTheFormBack) {
     State state;
     state.token = "old";
     state.auth = {.username = "ann", .password = "secret"};
@@ -194,14 +194,14 @@ TEST(LoginResult, SuccessStoresTheTokenFailureBringsTheFormBack) {
     EXPECT_EQ(state.auth.password, "secret");
 }
 
-TEST(FocusMessages, BecomeFocusTasks) {
+TEST(FocusArms, BecomeFocusTasks) {
     State state;
     EXPECT_TRUE(std::holds_alternative<Task::FocusNext>(update(state, msg::FocusNext{}).value));
     EXPECT_TRUE(
         std::holds_alternative<Task::FocusPrevious>(update(state, msg::FocusPrevious{}).value));
 }
 
-TEST(LoginForm, EditsAreStoredAndEnterInTheNameMovesOn) {
+TEST(LoginFormHandler, EditsAreStoredAndEnterInTheNameMovesOn) {
     State state;
     update(state, to_message(login_form::UsernameChanged{"ann"}));
     update(state, to_message(login_form::PasswordChanged{"pw"}));
@@ -214,7 +214,7 @@ TEST(LoginForm, EditsAreStoredAndEnterInTheNameMovesOn) {
     EXPECT_EQ(state.auth_status, AuthStatus::LoggedOut);
 }
 
-TEST(LoginForm, SubmitStartsTheRequestOnlyWhenBothFieldsHaveText) {
+TEST(LoginFormHandler, SubmitStartsTheRequestOnlyWhenBothFieldsHaveText) {
     struct Case {
         std::string username;
         std::string password;
@@ -244,7 +244,7 @@ TEST(LoginForm, SubmitStartsTheRequestOnlyWhenBothFieldsHaveText) {
     }
 }
 
-TEST_F(Update, ModalOpensEmptyAndResetsWhenOpenedAgain) {
+TEST_F(UpdateArms, ModalOpensEmptyAndResetsWhenOpenedAgain) {
     EXPECT_TRUE(is_none(update(state, msg::OpenCreateChannelModal{})));
     ASSERT_TRUE(state.create_channel_modal);
     update(state, to_message(create_channel_modal::ChannelNameChanged{"news"}));
@@ -256,7 +256,7 @@ TEST_F(Update, ModalOpensEmptyAndResetsWhenOpenedAgain) {
     EXPECT_FALSE(state.create_channel_modal->is_private);
 }
 
-TEST_F(Update, ModalCreateSendsTheNameAsTypedAndCloses) {
+TEST_F(UpdateArms, ModalCreateSendsTheNameAsTypedAndCloses) {
     for (const std::string name : {"", "  ", "news"}) {
         update(state, msg::OpenCreateChannelModal{});
         update(state, to_message(create_channel_modal::ChannelNameChanged{name}));
@@ -266,7 +266,7 @@ TEST_F(Update, ModalCreateSendsTheNameAsTypedAndCloses) {
     }
 }
 
-TEST(Modal, CreateBeforeTheConnectionKeepsTheFormOpen) {
+TEST(ModalHandler, CreateBeforeTheConnectionKeepsTheFormOpen) {
     State state;
     update(state, msg::OpenCreateChannelModal{});
     update(state, to_message(create_channel_modal::ChannelNameChanged{"news"}));
@@ -275,7 +275,7 @@ TEST(Modal, CreateBeforeTheConnectionKeepsTheFormOpen) {
     EXPECT_EQ(state.create_channel_modal->name, "news");
 }
 
-TEST(Modal, RefusedCreateClosesSilently) {
+TEST(ModalHandler, RefusedCreateClosesSilently) {
     State state;
     state.packet_sender = net::make_packet_channel().sender;  // receiver gone at once
     update(state, msg::OpenCreateChannelModal{});
@@ -285,7 +285,7 @@ TEST(Modal, RefusedCreateClosesSilently) {
     EXPECT_FALSE(state.create_channel_modal);
 }
 
-TEST_F(Update, ModalCancelClosesAndLaterFormMessagesAreDropped) {
+TEST_F(UpdateArms, ModalCancelClosesAndLaterFormMessagesAreDropped) {
     update(state, msg::OpenCreateChannelModal{});
     update(state, to_message(create_channel_modal::ChannelNameChanged{"news"}));
     update(state, to_message(create_channel_modal::Cancel{}));
