@@ -95,8 +95,10 @@ Response Response::redirect(std::string location, int status) {
 }
 
 struct HttpTestServer::Impl {
-    asio::io_context io;
+    // Declared before the io_context so that it outlives the TLS streams still held by
+    // sessions, which go when the io_context does.
     std::optional<asio::ssl::context> tls;
+    asio::io_context io;
     tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
     std::uint16_t port = acceptor.local_endpoint().port();
 
