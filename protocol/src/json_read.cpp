@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <unordered_set>
@@ -186,31 +187,41 @@ bool read(element value, std::vector<T>& out) {
 }
 
 // Remembers the keys a record does not define, to refuse one given twice. Most
-// objects have none or a few; a linear look-up serves those without allocating.
+// objects have none or a few: a linear look-up in a fixed buffer serves those
+// without allocating, and nothing in it is initialised before use, so a record
+// without unknown members pays nothing.
 class UnknownKeys {
   public:
     // False when `key` was seen before.
     bool insert(std::string_view key) {
-        if (!overflow_.empty()) {
-            return overflow_.insert(key).second;
+        if (overflow_) {
+            return overflow_->insert(key).second;
         }
         for (std::size_t i = 0; i < count_; ++i) {
-            if (inline_[i] == key) {
+            if (key == std::string_view(inline_[i].data, inline_[i].size)) {
                 return false;
             }
         }
-        if (count_ < inline_.size()) {
-            inline_[count_++] = key;
+        if (count_ < kInline) {
+            inline_[count_++] = {key.data(), key.size()};
             return true;
         }
-        overflow_.insert(inline_.begin(), inline_.end());
-        return overflow_.insert(key).second;
+        overflow_ = std::make_unique<std::unordered_set<std::string_view>>();
+        for (const Key& seen : inline_) {
+            overflow_->emplace(seen.data, seen.size);
+        }
+        return overflow_->insert(key).second;
     }
 
   private:
-    std::array<std::string_view, 16> inline_{};
+    struct Key {
+        const char* data;
+        std::size_t size;
+    };
+    static constexpr std::size_t kInline = 16;
+    Key inline_[kInline];
     std::size_t count_ = 0;
-    std::unordered_set<std::string_view> overflow_;
+    std::unique_ptr<std::unordered_set<std::string_view>> overflow_;
 };
 
 template <class R, class Fields, std::size_t... I>
