@@ -20,8 +20,8 @@ void create_channel_modal_update(State& state, create_channel_modal::Message mes
                        if (!state.packet_sender) {
                            return;
                        }
-                       // A refused packet is lost without a word, like a sent one the
-                       // server never answers; the form closes either way.
+                       // The form does not wait for an answer, so a refused packet is
+                       // just lost and the form closes as after a sent one.
                        (void)state.packet_sender->try_send(
                            protocol::ClientPacket{protocol::ClientPacket::CreateChannel{
                                .name = modal.name, .is_private = modal.is_private}});
