@@ -288,6 +288,14 @@ bool read(element value, ClientPacket::AuthToken& out) {
     return read(value, out.token);
 }
 
+// Leaves `packet` empty unless the body reads completely as alternative I.
+template <std::size_t I, class Packet>
+void read_alternative(element body, std::optional<Packet>& packet) {
+    if (!read(body, packet.emplace().value.template emplace<I>())) {
+        packet.reset();
+    }
+}
+
 // Reads the packet's single member into the alternative whose key it names.
 template <class Packet, std::size_t... I>
 std::optional<Packet> read_packet(std::string_view line,
@@ -311,17 +319,7 @@ std::optional<Packet> read_packet(std::string_view line,
     }
 
     std::optional<Packet> packet;
-    (void)((keys[I] == key ? (
-                                 packet.emplace(),
-                                 [&] {
-                                     auto& value = packet->value.template emplace<I>();
-                                     if (!read(body, value)) {
-                                         packet.reset();
-                                     }
-                                 }(),
-                                 true)
-                           : false) ||
-           ...);
+    (void)((keys[I] == key && (read_alternative<I>(body, packet), true)) || ...);
     return packet;
 }
 
