@@ -2,14 +2,18 @@
 
 #include <QAbstractScrollArea>
 #include <memory>
+#include <vector>
 
 struct State;
+namespace history_view {
+struct PaintedBlock;
+}
 
 // The current channel's messages, custom painted: only what is visible is laid out
 // and drawn, with each message's layout cached per width. Anchored to the bottom.
 class ChatHistoryView : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     explicit ChatHistoryView(QWidget* parent = nullptr);
     ~ChatHistoryView() override;
 
@@ -18,9 +22,16 @@ public:
     // next call or the view's end. Cheap when nothing changed.
     void render(const State& state);
 
+    // What the last paint drew, top to bottom (for tests).
+    std::vector<history_view::PaintedBlock> painted_blocks() const;
+    // The distance from the viewport's bottom edge to the end of the history; 0 while
+    // the view follows the end.
+    int offset_from_bottom() const;
+    bool auto_scrolling() const;
+
     struct Impl;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -28,6 +39,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
