@@ -137,16 +137,21 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         socket_.non_blocking(true, ignored);
 
         packets_ = std::make_shared<PacketQueue>();
-        co_await emit(Connected{PacketSender(packets_)});
+        // Temporaries inside a co_await expression are mishandled by g++ 12 (destroyed
+        // as the wrong variant alternative): every awaited call gets named values.
+        ConnEvent connected = Connected{PacketSender(packets_)};
+        co_await emit(std::move(connected));
         if (stopped_) {
             co_return std::nullopt;
         }
-        co_await send_packet(protocol::ClientPacket{protocol::ClientPacket::AuthToken{token_}});
+        const protocol::ClientPacket auth{protocol::ClientPacket::AuthToken{token_}};
+        co_await send_packet(auth);
         co_return co_await relay();
     }
 
     awaitable<std::optional<std::string>> open() {
-        Resolution resolution = co_await resolve(parse_host(host_));
+        const HostTarget target = parse_host(host_);
+        Resolution resolution = co_await resolve(target);
         if (stopped_ || resolution.endpoints.empty()) {
             co_return std::move(resolution.failure);
         }
@@ -189,8 +194,9 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
 
     awaitable<Resolution> look_up(HostName host) {
         // The resolver runs getaddrinfo on a thread of its own, never on the pool's.
+        const std::string port = std::to_string(host.port);
         auto [ec, results] = co_await resolver_.async_resolve(
-            host.name, std::to_string(host.port), tcp::resolver::numeric_service, as_outcome);
+            host.name, port, tcp::resolver::numeric_service, as_outcome);
         if (ec) {
             co_return Resolution{{}, ec.message()};
         }
@@ -212,9 +218,10 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
             if (stopped_) {
                 co_return std::nullopt;
             }
-            if (readable_) {
-                readable_ = false;
-                read_available();
+            // Bytes already in the kernel count as there: a steady stream of packets
+            // must not keep the server's lines waiting.
+            if (reader_.wants_input() && read_available()) {
+                continue;
             }
             const bool line_ready = !reader_.wants_input();
             const bool packet_ready = packets_->ready();
@@ -235,7 +242,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
                 co_await send_packet(*packet);
             } else {
                 watch_socket();
-                if (!readable_ && packets_->arm(wake_from_any_thread())) {
+                if (packets_->arm(wake_from_any_thread())) {
                     co_await signal_.wait();
                     packets_->disarm();
                 }
@@ -261,7 +268,8 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
                    },
                    outcome);
         if (received) {
-            co_await emit(Received{std::move(*received)});
+            ConnEvent event = Received{std::move(*received)};
+            co_await emit(std::move(event));
         }
         co_return last;
     }
@@ -294,13 +302,13 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         }
     }
 
-    // Reads what the socket has without waiting for more.
-    void read_available() {
+    // Reads what the socket has without waiting for more; false if it had nothing.
+    bool read_available() {
         std::span<char> area = reader_.read_area();
         asio::error_code ec;
         const std::size_t n = socket_.read_some(asio::buffer(area.data(), area.size()), ec);
         if (ec == asio::error::would_block || ec == asio::error::try_again) {
-            return;
+            return false;
         }
         if (ec == asio::error::eof) {
             reader_.end_of_stream();
@@ -309,6 +317,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         } else {
             reader_.commit(n);
         }
+        return true;
     }
 
     // Readiness, not a read: a wait abandoned or overtaken by a packet loses no byte.
@@ -321,11 +330,9 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
             tcp::socket::wait_read,
             asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec) {
                 self->watching_ = false;
-                if (ec == asio::error::operation_aborted || self->stopped_) {
-                    return;
+                if (ec != asio::error::operation_aborted && !self->stopped_) {
+                    self->signal_.notify();
                 }
-                self->readable_ = true;
-                self->signal_.notify();
             }));
     }
 
@@ -361,7 +368,6 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     std::minstd_rand rng_;
     bool stopped_ = false;
     bool watching_ = false;
-    bool readable_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,11 @@
 # The screens: root view, login form, main screen with its bars and chat pane, the
 # create-channel form, and the theme.
+
+# The chat history widget of the chat pane has its own file beside this one.
+if(NOT TARGET chat_history_view)
+    include(${CMAKE_CURRENT_LIST_DIR}/history_view.cmake OPTIONAL)
+endif()
+
 add_library(chat_ui STATIC
     ${CLIENT_SRC}/ui/theme.cpp
     ${CLIENT_SRC}/ui/side_bar.cpp
