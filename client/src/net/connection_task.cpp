@@ -131,8 +131,8 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         if (failure) {
             co_return Disconnected{UndefinedError{std::move(*failure)}};
         }
-        // Reads are made only after the socket said it is readable; should that
-        // turn out to be wrong, the read must come back rather than block the task.
+        // The relay reads whatever the kernel already holds before it waits; a read
+        // with nothing there must come back at once instead of blocking the task.
         asio::error_code ignored;
         socket_.non_blocking(true, ignored);
 
