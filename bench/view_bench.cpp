@@ -1,0 +1,120 @@
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "image_decode.hpp"
+#include "state/state.hpp"
+#include "ui/chat_history_view.hpp"
+
+namespace {
+
+protocol::Timestamp second_of_2024(int n) {
+    protocol::Timestamp t;
+    t.year = 2024;
+    t.month = 1;
+    t.day = static_cast<std::uint8_t>(1 + n / 86400 % 28);
+    t.hour = static_cast<std::uint8_t>(n / 3600 % 24);
+    t.minute = static_cast<std::uint8_t>(n / 60 % 60);
+    t.second = static_cast<std::uint8_t>(n % 60);
+    return t;
+}
+
+// A mix of short lines, wrapping paragraphs, downloaded pictures and pending ones.
+ChatMessage message(std::int64_t channel, int n) {
+    ChatMessage m;
+    m.id = n;
+    m.user.name = n % 2 ? "alice" : "bob";
+    m.channel_id = channel;
+    m.timestamp = second_of_2024(n);
+    m.content = "message number " + std::to_string(n);
+    if (n % 3 == 0) {
+        m.content +=
+            " with a longer text that goes on for a while so that it wraps over "
+            "more than one line of the history pane";
+    }
+    if (n % 5 == 0) {
+        m.content += " <image:http://pictures/" + std::to_string(n % 4) + ".png>";
+    }
+    if (n % 11 == 0) {
+        m.content += " <image:http://pictures/pending.png>";
+    }
+    return m;
+}
+
+images::ImageHandle picture(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkCyan);
+    return std::make_shared<const images::Picture>(images::Picture{image});
+}
+
+struct Scene {
+    explicit Scene(int per_channel, int channels) {
+        model.current_channel = 1;
+        for (int i = 0; i < 4; ++i) {
+            model.image_cache["http://pictures/" + std::to_string(i) + ".png"] =
+                picture(160 + 120 * i, 120);
+        }
+        for (int c = 1; c <= channels; ++c) {
+            for (int n = 0; n < per_channel; ++n) {
+                model.history.push(message(c, n));
+            }
+        }
+        next = per_channel;
+        view.resize(700, 900);
+        view.show();
+        view.render(model);
+        paint();
+        QCoreApplication::processEvents();
+        paint();
+    }
+
+    // A synchronous paint of the viewport, as a frame on screen would be.
+    void paint() { view.viewport()->render(&target); }
+
+    State model;
+    ChatHistoryView view;
+    QImage target{QSize(700, 900), QImage::Format_ARGB32_Premultiplied};
+    int next = 0;
+};
+
+void BM_AppendAndPaint(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), 1);
+    for (auto _ : state) {
+        scene.model.history.push(message(1, scene.next++));
+        scene.view.render(scene.model);
+        scene.paint();
+    }
+}
+BENCHMARK(BM_AppendAndPaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_SwitchChannel(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), 2);
+    for (auto _ : state) {
+        scene.model.current_channel = scene.model.current_channel == 1 ? 2 : 1;
+        scene.view.render(scene.model);
+        scene.paint();
+    }
+}
+BENCHMARK(BM_SwitchChannel)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // The loading image is read relative to the working directory, as in the program.
+    QDir::setCurrent(QStringLiteral(CHAT_SOURCE_DIR));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
