@@ -22,11 +22,7 @@ void ChannelBar::render(const State& state) {
 
     clear_entries();
     for (const protocol::Channel& channel : state.channels) {
-        const QString name = QString::fromStdString(channel.name);
-        auto* button = new QPushButton(theme::literal_button_text(name));
-        button->setAccessibleName(name);
-        // Long names are cut at the column's edge instead of widening it.
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        auto* button = new SideBarButton(QString::fromStdString(channel.name));
         if (channel.id == state.current_channel) {
             theme::style_button(*button, theme::ButtonLook::CurrentChannel);
             button->setEnabled(false);

@@ -15,10 +15,7 @@ void MemberBar::render(const State& state) {
 
     clear_entries();
     for (const protocol::Member& member : state.members) {
-        const QString name = QString::fromStdString(member.username);
-        auto* button = new QPushButton(theme::literal_button_text(name));
-        button->setAccessibleName(name);
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        auto* button = new SideBarButton(QString::fromStdString(member.username));
         theme::style_button(*button, theme::ButtonLook::Primary);
         button->setEnabled(false);
         add_entry(button);

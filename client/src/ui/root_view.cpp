@@ -106,10 +106,12 @@ struct RootView::Impl {
             modal.reset();
         // Hiding the old screen hands focus on to whatever Qt finds next; a new screen
         // starts without a focused field.
-        if (QWidget* focused = view.focusWidget(); focused && view.isAncestorOf(focused)) {
-            focused->clearFocus();
-        }
+        park_focus();
     }
+
+    // The window itself holds the focus while no field has it: with no focus widget at
+    // all, Qt would give the first field the focus whenever the window is activated.
+    void park_focus() { view.setFocus(Qt::OtherFocusReason); }
 
     void move_focus(int step) {
         const std::vector<QWidget*> chain = focus_chain();
@@ -135,7 +137,9 @@ struct RootView::Impl {
 };
 
 RootView::RootView(Dispatch dispatch, QWidget* parent)
-    : QWidget(parent), impl_(std::make_unique<Impl>(*this, std::move(dispatch))) {}
+    : QWidget(parent), impl_(std::make_unique<Impl>(*this, std::move(dispatch))) {
+    impl_->park_focus();
+}
 
 RootView::~RootView() = default;
 

@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/theme.hpp"
+
 SideBar::SideBar(QWidget* parent) : QScrollArea(parent), column_(new QWidget) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
@@ -36,6 +38,8 @@ void SideBar::clear_entries() {
 
 void SideBar::add_entry(QWidget* entry) {
     layout_->addWidget(entry);
+    // Qt would show it only from the event loop; the column's height must count it now.
+    entry->show();
 }
 
 QSize SideBar::sizeHint() const {
@@ -51,4 +55,18 @@ bool SideBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == column_ && event->type() == QEvent::LayoutRequest)
         updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+SideBarButton::SideBarButton(const QString& name, QWidget* parent)
+    : QPushButton(theme::literal_button_text(name), parent), name_(name) {
+    setAccessibleName(name);
+    // The column decides the width; a long name must not widen it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void SideBarButton::resizeEvent(QResizeEvent* event) {
+    const int room = width() - 2 * theme::button_padding_x;
+    const QString shown = fontMetrics().elidedText(name_, Qt::ElideRight, room);
+    setText(theme::literal_button_text(shown));
+    QPushButton::resizeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPushButton>
 #include <QScrollArea>
 
 class QVBoxLayout;
@@ -31,4 +32,20 @@ class SideBar : public QScrollArea {
   private:
     QWidget* column_;
     QVBoxLayout* layout_;
+};
+
+// A bar's entry showing a name: a name longer than the button ends in an ellipsis
+// instead of being cut off on both sides.
+class SideBarButton : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit SideBarButton(const QString& name, QWidget* parent = nullptr);
+
+    const QString& name() const { return name_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QString name_;
 };

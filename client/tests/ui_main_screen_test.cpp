@@ -1,0 +1,208 @@
+#include <gmock/gmock.h>
+
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "ui_fixture.hpp"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+const QString chat_placeholder = "Skriv något till n00bsen...";
+
+class MainScreen : public UiTest {
+  protected:
+    MainScreen() {
+        state_.auth_status = AuthStatus::Authenticated;
+        state_.channels = {channel(1, "general"), channel(2, "random"), channel(3, "R&D")};
+        state_.members = {member(10, "alice"), member(11, "bob")};
+        state_.current_channel = 2;
+        render();
+    }
+
+    // The buttons of a bar in the order shown, by the bar's left edge in the window.
+    std::vector<QPushButton*> bar_buttons(int left) const {
+        std::vector<QPushButton*> result;
+        for (QPushButton* b : shown<QPushButton>()) {
+            if (geometry_of(*b).left() >= left && geometry_of(*b).left() < left + 140) {
+                result.push_back(b);
+            }
+        }
+        std::sort(result.begin(), result.end(), [this](auto* a, auto* b) {
+            return geometry_of(*a).top() < geometry_of(*b).top();
+        });
+        return result;
+    }
+    std::vector<QPushButton*> channel_buttons() const { return bar_buttons(0); }
+    std::vector<QPushButton*> member_buttons() const { return bar_buttons(1024 - 140); }
+
+    static std::vector<std::string> names(const std::vector<QPushButton*>& buttons) {
+        std::vector<std::string> result;
+        for (auto* b : buttons)
+            result.push_back(b->accessibleName().toStdString());
+        return result;
+    }
+    QScrollArea& bar_at(int x) const {
+        for (QScrollArea* a : shown<QScrollArea>()) {
+            if (geometry_of(*a).left() == x)
+                return *a;
+        }
+        throw std::runtime_error("no bar there");
+    }
+};
+
+TEST_F(MainScreen, BarsAre140WideWith20BetweenThemAndThePane) {
+    const QRect chat = geometry_of(field(chat_placeholder));
+    EXPECT_EQ(geometry_of(bar_at(0)).width(), 140);
+    EXPECT_EQ(geometry_of(bar_at(1024 - 140)).width(), 140);
+    EXPECT_EQ(chat.left(), 160);
+    EXPECT_EQ(chat.right() + 1, 1024 - 160);
+    EXPECT_EQ(chat.bottom() + 1, 768) << "the pane fills the height, the input at its foot";
+
+    const std::vector<QPushButton*> buttons = channel_buttons();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QRect box = geometry_of(*buttons[i]);
+        EXPECT_EQ(box.left(), 10);
+        EXPECT_EQ(box.width(), 120);
+        EXPECT_EQ(box.top(), i == 0 ? 10 : geometry_of(*buttons[i - 1]).bottom() + 1 + 10);
+    }
+    EXPECT_EQ(geometry_of(bar_at(0)).height(), geometry_of(*buttons.back()).bottom() + 1 + 10)
+        << "a short bar is as tall as its entries";
+}
+
+TEST_F(MainScreen, ChannelButtonsInOrderWithTheCurrentOneGreyAndInactive) {
+    const std::vector<QPushButton*> buttons = channel_buttons();
+    EXPECT_THAT(names(buttons), ElementsAre("general", "random", "R&D", "+"));
+    EXPECT_EQ(buttons[2]->text(), "R&&D") << "an ampersand is shown, not made a shortcut";
+
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    EXPECT_FALSE(buttons[1]->isEnabled());
+    const QColor padding_of_current = colour_at(*buttons[1], {4, buttons[1]->height() / 2});
+    EXPECT_EQ(padding_of_current, QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(colour_at(*buttons[0], {4, buttons[0]->height() / 2}), theme::primary);
+
+    click(*buttons[0]);
+    click(*buttons[1]);
+    click(*buttons[2]);
+    click(*buttons[3]);
+    EXPECT_THAT(sent_, ElementsAre("SwitchChannel:1", "SwitchChannel:3", "OpenCreateChannelModal"));
+}
+
+struct CurrentCase {
+    const char* name;
+    std::vector<protocol::Channel> channels;
+    std::int64_t current;
+    std::vector<bool> enabled;  // per channel button
+};
+
+class CurrentChannel : public UiTest, public ::testing::WithParamInterface<CurrentCase> {};
+
+TEST_P(CurrentChannel, MarksEveryChannelBearingTheCurrentId) {
+    state_.auth_status = AuthStatus::Authenticated;
+    state_.channels = GetParam().channels;
+    state_.current_channel = GetParam().current;
+    render();
+    std::vector<bool> enabled;
+    for (QPushButton* b : shown<QPushButton>()) {
+        if (b->text() != "+")
+            enabled.push_back(b->isEnabled());
+    }
+    EXPECT_EQ(enabled, GetParam().enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CurrentChannel,
+    ::testing::Values(
+        CurrentCase{"NoneCurrentAtStart", {channel(1, "a"), channel(2, "b")}, 0, {true, true}},
+        CurrentCase{"SharedId",
+                    {channel(4, "a"), channel(5, "b"), channel(4, "c")},
+                    4,
+                    {false, true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainScreen, PlusButtonIsLastFullWidthAndUnpadded) {
+    const QPushButton& plus = *channel_buttons().back();
+    EXPECT_EQ(plus.text(), "+");
+    EXPECT_EQ(plus.font().pixelSize(), 20);
+    EXPECT_EQ(plus.height(), theme::line_height(20));
+    EXPECT_EQ(plus.width(), 120);
+}
+
+TEST_F(MainScreen, LongChannelListScrollsInsideItsBar) {
+    state_.channels.clear();
+    for (int i = 0; i < 60; ++i)
+        state_.channels.push_back(channel(i + 1, "c" + std::to_string(i)));
+    render();
+    QScrollArea& bar = bar_at(0);
+    EXPECT_EQ(geometry_of(bar).height(), 768);
+    EXPECT_TRUE(bar.verticalScrollBar()->isVisible());
+    EXPECT_EQ(bar.verticalScrollBar()->width(), 10);
+    QPushButton& plus = *channel_buttons().back();
+    EXPECT_EQ(plus.text(), "+");
+    EXPECT_GT(geometry_of(plus).top(), 768);
+    bar.verticalScrollBar()->setValue(bar.verticalScrollBar()->maximum());
+    EXPECT_EQ(geometry_of(plus).bottom() + 1 + 10, 768) << "scrolling reaches the end";
+}
+
+TEST_F(MainScreen, LongNameEndsInAnEllipsisInsteadOfWideningTheBar) {
+    const std::string name = "a channel whose name is far too long for the bar";
+    state_.channels = {channel(1, name)};
+    render();
+    QPushButton& entry = *channel_buttons().front();
+    EXPECT_EQ(geometry_of(bar_at(0)).width(), 140);
+    EXPECT_EQ(entry.width(), 120);
+    EXPECT_TRUE(entry.text().endsWith(QChar(0x2026))) << entry.text().toStdString();
+    EXPECT_EQ(entry.accessibleName().toStdString(), name);
+}
+
+TEST_F(MainScreen, MemberButtonsAreInactive) {
+    const std::vector<QPushButton*> buttons = member_buttons();
+    EXPECT_THAT(names(buttons), ElementsAre("alice", "bob"));
+    for (QPushButton* b : buttons) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_NE(colour_at(*b, {4, b->height() / 2}), theme::primary) << "the inactive look";
+        click(*b);
+    }
+    EXPECT_THAT(sent_, ElementsAre());
+}
+
+TEST_F(MainScreen, BarsAreRebuiltOnlyWhenTheirListsChange) {
+    QPointer<QPushButton> first_channel = channel_buttons().front();
+    QPointer<QPushButton> first_member = member_buttons().front();
+    state_.current_message = "typing";
+    render();
+    EXPECT_EQ(channel_buttons().front(), first_channel.data());
+    EXPECT_EQ(member_buttons().front(), first_member.data());
+
+    state_.current_channel = 1;
+    render();
+    EXPECT_FALSE(channel_buttons().front()->isEnabled());
+    EXPECT_EQ(member_buttons().front(), first_member.data());
+}
+
+TEST_F(MainScreen, ChatInputReportsEditsAndEnter) {
+    QLineEdit& input = field(chat_placeholder);
+    EXPECT_EQ(input.objectName(), "chat_field");
+    type(input, "hé");
+    press_enter(input);
+    EXPECT_THAT(sent_, ElementsAre("UpdateMessage:h", "UpdateMessage:hé", "SendMessage"));
+}
+
+TEST_F(MainScreen, ChatInputShowsTheTypedMessageAndKeepsItsCursor) {
+    state_.current_message = "hello";
+    render();
+    QLineEdit& input = field(chat_placeholder);
+    EXPECT_EQ(input.text(), "hello");
+    input.setCursorPosition(2);
+    render();
+    EXPECT_EQ(input.cursorPosition(), 2);
+
+    state_.current_message.clear();  // sent
+    render();
+    EXPECT_EQ(input.text(), "");
+}
+
+}  // namespace
