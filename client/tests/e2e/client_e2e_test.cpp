@@ -112,6 +112,7 @@ struct DotenvCase {
     const char* name;
     std::optional<std::string> token_in_environment;
     std::string expected_token;
+    friend void PrintTo(const DotenvCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ClientDotenv : public ::testing::TestWithParam<DotenvCase> {};
