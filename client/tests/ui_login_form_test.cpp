@@ -51,6 +51,7 @@ TEST_F(LoginForm, FieldsAreIdentifiedAndThePasswordIsMasked) {
 }
 
 struct ButtonCase {
+    const char* name;
     std::string username, password;
     bool enabled;
 };
@@ -70,9 +71,12 @@ TEST_P(LoginButton, IsActiveOnlyWithBothFieldsFilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, LoginButton,
-                         ::testing::Values(ButtonCase{"", "", false}, ButtonCase{"anna", "", false},
-                                           ButtonCase{"", "x", false}, ButtonCase{" ", "x", true},
-                                           ButtonCase{"anna", "hemligt", true}));
+                         ::testing::Values(ButtonCase{"BothEmpty", "", "", false},
+                                           ButtonCase{"NoPassword", "anna", "", false},
+                                           ButtonCase{"NoUsername", "", "x", false},
+                                           ButtonCase{"SpaceIsNotEmpty", " ", "x", true},
+                                           ButtonCase{"BothFilled", "anna", "hemligt", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginForm, ButtonFollowsTheStateNotTheWidgets) {
     // Typing alone changes nothing until the update has stored the texts.

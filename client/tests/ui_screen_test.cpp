@@ -66,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"ModalOverWaiting", AuthStatus::Authenticating, true, modal_texts}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(UiTest, WindowIsDarkWithSixteenPixelSansSerifText) {
+    render();
+    EXPECT_EQ(colour_at(view_, {2, 2}), theme::background);
+    const QFont font = QApplication::font();
+    EXPECT_EQ(font.pixelSize(), 16);
+    EXPECT_EQ(font.styleHint(), QFont::SansSerif);
+    EXPECT_EQ(field("Användarnamn").font().pixelSize(), 16);
+}
+
 TEST_F(UiTest, WaitingTextIsCentredInTheWindow) {
     state_.auth_status = AuthStatus::Authenticating;
     render();

@@ -55,6 +55,11 @@ struct RootView::Impl {
         stack->addWidget(waiting);
         stack->setCurrentWidget(login);
     }
+    // At the view's end its screens go with it as children, at once.
+    ~Impl() {
+        server.release();
+        modal.release();
+    }
 
     RootView& view;
     Dispatch dispatch;
