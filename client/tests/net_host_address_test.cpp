@@ -3,14 +3,14 @@
 #include <string>
 
 #include "net/host_address.hpp"
-#include "net/overloaded.hpp"
+#include "protocol/overloaded.hpp"
 
 namespace {
 
 // "literal <endpoint>", "name <name> <port>" or "invalid <description>".
 std::string describe(const net::HostTarget& target) {
     return std::visit(
-        net::overloaded{
+        protocol::overloaded{
             [](const net::LiteralAddress& l) {
                 std::ostringstream out;
                 out << "literal " << l.endpoint;

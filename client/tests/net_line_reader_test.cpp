@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/line_reader.hpp"
-#include "net/overloaded.hpp"
+#include "protocol/overloaded.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::string> drain(LineReader& reader) {
     std::vector<std::string> seen;
     while (auto outcome = reader.next()) {
         seen.push_back(
-            std::visit(net::overloaded{
+            std::visit(protocol::overloaded{
                            [](const net::Line& l) { return "line:" + l.text; },
                            [](const net::EndOfStream&) { return std::string("eof"); },
                            [](const net::ReadError& e) { return "error:" + e.description; },

@@ -2,13 +2,13 @@
 
 #include <QLayout>
 
-#include "state/overloaded.hpp"
+#include "protocol/overloaded.hpp"
 
 namespace {
 
 std::string describe(const LoginMessage& m) {
     return std::visit(
-        overloaded{
+        protocol::overloaded{
             [](const login_form::UsernameChanged& c) { return "UsernameChanged:" + c.text; },
             [](const login_form::PasswordChanged& c) { return "PasswordChanged:" + c.text; },
             [](login_form::NextField) { return std::string("NextField"); },
@@ -18,7 +18,7 @@ std::string describe(const LoginMessage& m) {
 }
 
 std::string describe(const create_channel_modal::Message& m) {
-    return std::visit(overloaded{
+    return std::visit(protocol::overloaded{
                           [](const create_channel_modal::ChannelNameChanged& c) {
                               return "ChannelNameChanged:" + c.text;
                           },
@@ -30,7 +30,7 @@ std::string describe(const create_channel_modal::Message& m) {
 
 std::string describe(const Message& m) {
     return std::visit(
-        overloaded{
+        protocol::overloaded{
             [](msg::SendMessage) { return std::string("SendMessage"); },
             [](const msg::UpdateMessage& u) { return "UpdateMessage:" + u.text; },
             [](msg::SwitchChannel s) { return "SwitchChannel:" + std::to_string(s.channel_id); },

@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "overloaded.hpp"
 #include "protocol/json.hpp"
+#include "protocol/overloaded.hpp"
 
 namespace devserver {
 
@@ -30,7 +30,7 @@ Outgoing ChatSession::handle(const ClientPacket& packet, ChatStore& store, const
         return reply(error(protocol::Error::Unauthorized, "Sign in with auth_token first"));
     }
     return std::visit(
-        overloaded{
+        protocol::overloaded{
             [&](const ClientPacket::AuthToken& auth) {
                 auto user = accounts.user_for_token(auth.token);
                 if (!user) {

@@ -20,8 +20,8 @@
 #include "chat_store.hpp"
 #include "http_servers.hpp"
 #include "options.hpp"
-#include "overloaded.hpp"
 #include "pictures.hpp"
+#include "protocol/overloaded.hpp"
 #include "seed.hpp"
 
 namespace {
@@ -135,7 +135,7 @@ int run(const Options& options, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    return std::visit(overloaded{
+    return std::visit(protocol::overloaded{
                           [&](const Options& options) { return run(options, argc, argv); },
                           [](const ShowUsage&) {
                               std::fputs(usage_text().c_str(), stdout);

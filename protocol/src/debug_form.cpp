@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <variant>
 
-#include "overloaded.hpp"
+#include "protocol/overloaded.hpp"
 
 namespace protocol {
 namespace {
@@ -70,7 +70,7 @@ std::string debug_quoted(std::string_view text) {
 
 std::string debug_form(const ClientPacket& packet) {
     return std::visit(
-        detail::overloaded{
+        overloaded{
             // The token never leaves the packet in a printed form.
             [](const ClientPacket::AuthToken&) { return std::string("AuthToken"); },
             [](const ClientPacket::GetChannelMessages& p) {

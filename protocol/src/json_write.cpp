@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <variant>
 
-#include "overloaded.hpp"
 #include "protocol/json.hpp"
+#include "protocol/overloaded.hpp"
 #include "timestamp_text.hpp"
 
 namespace protocol {
@@ -91,7 +91,7 @@ std::string_view error_key(Error code) {
 // Writes into `out` and reports whether every text was valid; the callers roll
 // `out` back on failure, so the pieces below never have to.
 bool write_body(std::string& out, const ClientPacket& packet) {
-    return std::visit(detail::overloaded{
+    return std::visit(overloaded{
                           [&](const ClientPacket::AuthToken& p) {
                               out.append(R"({"auth_token":)");
                               if (!append_json_string(out, p.token)) {
@@ -167,7 +167,7 @@ bool write_records(std::string& out, const std::vector<Member>& members) {
 }
 
 bool write_body(std::string& out, const ServerPacket& packet) {
-    return std::visit(detail::overloaded{
+    return std::visit(overloaded{
                           [&](const ServerPacket::ServerData& p) {
                               out.append(R"({"server_data":{"name":)");
                               if (!append_json_string(out, p.name)) {

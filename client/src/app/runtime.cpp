@@ -1,23 +1,19 @@
 #include "app/runtime.hpp"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QThread>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/subscriptions.hpp"
 #include "app/window_settings.hpp"
 #include "keyboard.hpp"
+#include "protocol/overloaded.hpp"
 #include "ui/root_view.hpp"
 #include "ui/update.hpp"
 
 namespace {
-
-template <class... Ts>
-struct overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 // Events taken from the connection per event-loop turn, so that input and redraws
 // keep their place while a long history streams in.
@@ -85,18 +81,19 @@ void Runtime::handle(Message message) {
 }
 
 void Runtime::run(Task task) {
-    std::visit(overloaded{
+    std::visit(protocol::overloaded{
                    [](Task::None) {},
                    [this](Task::FocusNext) { window_->focus_next(); },
                    [this](Task::FocusPrevious) { window_->focus_previous(); },
                    [this](const Task::Focus& f) { window_->focus_widget(f.widget_id); },
                    [this](Task::Work& work) {
-                       QThreadPool& pool = work.pool == Task::Pool::Download ? download_pool_
-                                                                              : general_pool_;
+                       QThreadPool& pool =
+                           work.pool == Task::Pool::Download ? download_pool_ : general_pool_;
                        pool.start([this, job = std::move(work.run)] { dispatch(job()); });
                    },
                    [this](Task::Batch& batch) {
-                       for (Task& t : batch.tasks) run(std::move(t));
+                       for (Task& t : batch.tasks)
+                           run(std::move(t));
                    },
                    [](Task::Exit e) { exit_process(e.status); },
                },
@@ -106,8 +103,8 @@ void Runtime::run(Task task) {
 void Runtime::refresh_subscriptions() {
     const Subscriptions wanted = subscriptions(state_);
 
-    const bool same = connection_ && wanted.connection_token &&
-                      connection_->token == *wanted.connection_token;
+    const bool same =
+        connection_ && wanted.connection_token && connection_->token == *wanted.connection_token;
     if (!same) {
         // Dropping the stream stops its task and closes its socket.
         connection_.reset();
@@ -131,7 +128,8 @@ void Runtime::refresh_subscriptions() {
 }
 
 void Runtime::request_render() {
-    if (render_pending_) return;
+    if (render_pending_)
+        return;
     render_pending_ = true;
     // Many messages handled in one turn give one redraw.
     QMetaObject::invokeMethod(
@@ -145,9 +143,11 @@ void Runtime::request_render() {
 
 void Runtime::drain_connection(std::uint64_t generation) {
     for (int taken = 0; taken < max_events_per_turn; ++taken) {
-        if (!connection_ || connection_->generation != generation) return;
+        if (!connection_ || connection_->generation != generation)
+            return;
         std::optional<net::ConnEvent> event = connection_->stream->try_next();
-        if (!event) return;
+        if (!event)
+            return;
         handle(msg::ConnMessage{std::move(*event)});
     }
     // More may be waiting: continue in a later turn.

@@ -19,10 +19,10 @@
 
 #include "net/host_address.hpp"
 #include "net/line_reader.hpp"
-#include "net/overloaded.hpp"
 #include "net/packet_queue.hpp"
 #include "protocol/debug_form.hpp"
 #include "protocol/json.hpp"
+#include "protocol/overloaded.hpp"
 
 namespace net {
 
@@ -173,7 +173,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
 
     awaitable<Resolution> resolve(const HostTarget& target) {
         std::optional<HostName> lookup;
-        Resolution resolution = std::visit(overloaded{
+        Resolution resolution = std::visit(protocol::overloaded{
                                                [](const InvalidHost& invalid) {
                                                    return Resolution{{}, invalid.description};
                                                },
@@ -254,7 +254,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     awaitable<std::optional<ConnEvent>> handle_packet(LineOutcome outcome) {
         std::optional<ConnEvent> last;
         std::optional<protocol::ServerPacket> received;
-        std::visit(overloaded{
+        std::visit(protocol::overloaded{
                        [&](Line& line) {
                            received = protocol::decode_server_packet(line.text);
                            if (!received) {

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "protocol/debug_form.hpp"
-#include "state/overloaded.hpp"
+#include "protocol/overloaded.hpp"
 #include "state/state.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ void report_error(const ServerPacket::Error& error) {
 
 std::vector<std::string> handle_server_packet(State& state, protocol::ServerPacket packet) {
     return std::visit(
-        overloaded{
+        protocol::overloaded{
             [&](ServerPacket::ServerData& data) {
                 apply_server_data(state, data);
                 return std::vector<std::string>{};

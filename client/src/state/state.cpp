@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "dotenv.hpp"
-#include "state/overloaded.hpp"
+#include "protocol/overloaded.hpp"
 
 Startup new_state() {
     Startup startup;
@@ -20,7 +20,7 @@ Startup new_state() {
 
 ConnOutcome apply_conn_event(State& state, net::ConnEvent event) {
     return std::visit(
-        overloaded{
+        protocol::overloaded{
             [&](net::Connected& connected) {
                 state.packet_sender = std::move(connected.sender);
                 return ConnOutcome{};

@@ -3,14 +3,14 @@
 #include <utility>
 #include <variant>
 
-#include "state/overloaded.hpp"
+#include "protocol/overloaded.hpp"
 
 void create_channel_modal_update(State& state, create_channel_modal::Message message) {
     if (!state.create_channel_modal) {
         return;
     }
     auto& modal = *state.create_channel_modal;
-    std::visit(overloaded{
+    std::visit(protocol::overloaded{
                    [&](create_channel_modal::ChannelNameChanged& changed) {
                        modal.name = std::move(changed.text);
                    },

@@ -3,8 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "protocol/overloaded.hpp"
 #include "settings.hpp"
-#include "state/overloaded.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ Task submit(const AuthComponent& auth, AuthStatus& auth_status) {
 }  // namespace
 
 Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status) {
-    return std::visit(overloaded{
+    return std::visit(protocol::overloaded{
                           [&](login_form::UsernameChanged& changed) -> Task {
                               auth.username = std::move(changed.text);
                               return Task::None{};

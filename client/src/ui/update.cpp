@@ -7,8 +7,8 @@
 
 #include "image_decode.hpp"
 #include "image_fetch.hpp"
+#include "protocol/overloaded.hpp"
 #include "settings.hpp"
-#include "state/overloaded.hpp"
 #include "ui/create_channel_modal_update.hpp"
 #include "ui/login_form_update.hpp"
 
@@ -62,7 +62,7 @@ void step_channel(State& state, std::ptrdiff_t offset) {
 
 Task update(State& state, Message message) {
     return std::visit(
-        overloaded{
+        protocol::overloaded{
             [&](msg::SendMessage&) -> Task {
                 send_current_message(state);
                 return Task::None{};
@@ -91,7 +91,7 @@ Task update(State& state, Message message) {
             },
             [&](msg::LoginResult& m) -> Task {
                 std::visit(
-                    overloaded{
+                    protocol::overloaded{
                         [&](auth::LoginSuccess& success) {
                             // A token is what starts the connection.
                             state.token = std::move(success.token);
