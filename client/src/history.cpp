@@ -1,17 +1,59 @@
 #include "history.hpp"
 
+#include <utility>
+
 #include "history_chunks.hpp"
 #include "history_index.hpp"
 
 using history_detail::Key;
 
+// Messages that arrive in order (the live case) form a tail that the index does
+// not hold yet: the last `tail` arrivals, in arrival order, after everything the
+// index holds. Pushing one then costs little more than an append to a vector.
+// The first arrival that lands before the end moves the tail into the index.
 struct ChannelMessages::Impl {
     history_detail::MessageChunks messages;  // arrival order, stable addresses
-    history_detail::OrderedIndex order;      // timestamp order, as arrival numbers
+    history_detail::OrderedIndex order;      // timestamp order of all but the tail
+    std::uint32_t tail = 0;
+    Key greatest{};  // of the last message in order; valid when not empty
     std::uint64_t revision = 0;
     std::uint64_t last_reorder_revision = 0;
 
-    const ChatMessage& at(const Key& key) const { return messages[key.arrival]; }
+    std::size_t size() const { return order.size() + tail; }
+    std::uint32_t first_of_tail() const { return messages.size() - tail; }
+
+    std::size_t insert(ChatMessage&& message) {
+        Key key = Key::of(message.timestamp, messages.size());
+        messages.push(std::move(message));
+        ++revision;
+        if (size() == 0 || greatest < key) {
+            greatest = key;
+            ++tail;
+            return size() - 1;
+        }
+        for (std::uint32_t arrival = key.arrival - tail; arrival < key.arrival; ++arrival) {
+            order.insert(Key::of(messages[arrival].timestamp, arrival));
+        }
+        tail = 0;
+        last_reorder_revision = revision;
+        return order.insert(key);
+    }
+
+    std::uint32_t arrival_at(std::size_t position) const {
+        if (position < order.size())
+            return order.at(position).arrival;
+        return first_of_tail() + static_cast<std::uint32_t>(position - order.size());
+    }
+
+    // The iterator's blocks are the index's, then the tail as one more.
+    std::uint32_t arrival_at(std::size_t block, std::size_t offset) const {
+        if (block < order.block_count())
+            return order.block(block)[offset].arrival;
+        return first_of_tail() + static_cast<std::uint32_t>(offset);
+    }
+    std::size_t block_size(std::size_t block) const {
+        return block < order.block_count() ? order.block(block).size() : tail;
+    }
 };
 
 ChannelMessages::ChannelMessages() : impl_(std::make_unique<Impl>()) {}
@@ -20,32 +62,34 @@ ChannelMessages::ChannelMessages(ChannelMessages&&) noexcept = default;
 ChannelMessages& ChannelMessages::operator=(ChannelMessages&&) noexcept = default;
 
 std::size_t ChannelMessages::size() const noexcept {
-    return impl_ ? impl_->order.size() : 0;
+    return impl_ ? impl_->size() : 0;
 }
 
 const ChatMessage& ChannelMessages::operator[](std::size_t position) const {
-    return impl_->at(impl_->order.at(position));
+    return impl_->messages[impl_->arrival_at(position)];
 }
 
 std::size_t ChannelMessages::position_of(const ChatMessage& message) const {
     if (!impl_)
-        return 0;
+        return size();
     std::optional<std::uint32_t> arrival = impl_->messages.arrival_of(&message);
     if (!arrival)
         return size();
-    return impl_->order.position_of(Key::of(message.timestamp, *arrival));
+    if (*arrival >= impl_->first_of_tail()) {
+        return impl_->order.size() + (*arrival - impl_->first_of_tail());
+    }
+    std::size_t position = impl_->order.position_of(Key::of(message.timestamp, *arrival));
+    return position == impl_->order.size() ? size() : position;
 }
 
 std::size_t ChannelMessages::insert(ChatMessage message) {
+    return store(std::move(message));
+}
+
+std::size_t ChannelMessages::store(ChatMessage&& message) {
     if (!impl_)
         impl_ = std::make_unique<Impl>();
-    Key key = Key::of(message.timestamp, impl_->messages.size());
-    impl_->messages.push(std::move(message));
-    std::size_t position = impl_->order.insert(key);
-    ++impl_->revision;
-    if (position + 1 != impl_->order.size())
-        impl_->last_reorder_revision = impl_->revision;
-    return position;
+    return impl_->insert(std::move(message));
 }
 
 std::uint64_t ChannelMessages::revision() const noexcept {
@@ -61,24 +105,45 @@ ChannelMessages::const_iterator ChannelMessages::begin() const {
 }
 
 ChannelMessages::const_iterator ChannelMessages::end() const {
-    return const_iterator(impl_.get(), impl_ ? impl_->order.block_count() : 0, 0);
+    if (!impl_)
+        return const_iterator(nullptr, 0, 0);
+    return const_iterator(impl_.get(), impl_->order.block_count(), impl_->tail);
 }
 
 ChannelMessages::const_iterator::reference ChannelMessages::const_iterator::operator*() const {
-    return owner_->at(owner_->order.block(block_)[offset_]);
+    return owner_->messages[owner_->arrival_at(block_, offset_)];
 }
 
 ChannelMessages::const_iterator& ChannelMessages::const_iterator::operator++() {
-    if (++offset_ == owner_->order.block(block_).size()) {
+    // The tail block ends the walk: its end is end().
+    if (++offset_ == owner_->block_size(block_) && block_ < owner_->order.block_count()) {
         ++block_;
         offset_ = 0;
     }
     return *this;
 }
 
+MessageHistory::MessageHistory(MessageHistory&& other) noexcept
+    : by_channel_(std::move(other.by_channel_)),
+      last_list_(std::exchange(other.last_list_, nullptr)),
+      last_channel_(other.last_channel_) {
+    other.by_channel_.clear();
+}
+
+MessageHistory& MessageHistory::operator=(MessageHistory&& other) noexcept {
+    by_channel_ = std::move(other.by_channel_);
+    last_list_ = std::exchange(other.last_list_, nullptr);
+    last_channel_ = other.last_channel_;
+    other.by_channel_.clear();
+    return *this;
+}
+
 void MessageHistory::push(ChatMessage message) {
-    std::int64_t channel = message.channel_id;
-    by_channel_[channel].insert(std::move(message));
+    if (last_list_ == nullptr || last_channel_ != message.channel_id) {
+        last_channel_ = message.channel_id;
+        last_list_ = &by_channel_[last_channel_];
+    }
+    last_list_->store(std::move(message));
 }
 
 const ChannelMessages* MessageHistory::find(std::int64_t channel_id) const {

@@ -28,17 +28,52 @@ struct Key {
                 t.second, t.nanosecond, arrival};
     }
 
+    // Branch-free, so that a binary search does not stall on mispredictions.
     friend bool operator<(const Key& a, const Key& b) {
-        auto high = [](const Key& k) { return std::uint64_t{k.year} << 32 | k.month_to_minute; };
-        auto low = [](const Key& k) { return std::uint64_t{k.second} << 32 | k.nanosecond; };
-        if (high(a) != high(b))
-            return high(a) < high(b);
-        if (low(a) != low(b))
-            return low(a) < low(b);
-        return a.arrival < b.arrival;
+        auto time = [](const Key& k) {
+            return static_cast<unsigned __int128>(std::uint64_t{k.year} << 32 | k.month_to_minute)
+                       << 64 |
+                   (std::uint64_t{k.second} << 32 | k.nanosecond);
+        };
+        return (time(a) < time(b)) | ((time(a) == time(b)) & (a.arrival < b.arrival));
     }
 };
 static_assert(sizeof(Key) == 20);
+
+// The number of keys in sorted `keys[0, n)` that are less than `key`. A block far
+// out in memory costs a cache miss per step of a plain binary search; here the
+// first steps read fifteen evenly spaced keys at once, whose misses overlap, and
+// the last one fetches its few lines together before searching them.
+inline std::size_t count_below(const Key* keys, std::size_t n, const Key& key) {
+    constexpr std::size_t kParts = 16;
+    constexpr std::size_t kSmall = 32;
+    const Key* base = keys;
+    while (n > kSmall) {
+        std::size_t step = n / kParts;
+        std::size_t below = 0;
+        for (std::size_t part = 1; part < kParts; ++part)
+            below += base[part * step - 1] < key;
+        base += below * step;
+        n = below == kParts - 1 ? n - (kParts - 1) * step : step;
+    }
+    for (std::size_t i = 0; i < n; i += 64 / sizeof(Key))
+        __builtin_prefetch(base + i);
+    std::size_t low = 0;
+    while (n > 0) {
+        std::size_t half = n / 2;
+        if (base[low + half] < key) {
+            low += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    return static_cast<std::size_t>(base - keys) + low;
+}
+
+inline std::size_t count_below(const std::vector<Key>& keys, const Key& key) {
+    return count_below(keys.data(), keys.size(), key);
+}
 
 // The keys in order, in blocks of at most kBlockCapacity with a contiguous array
 // of each block's last key: a binary search over blocks, then one within a block,
@@ -61,11 +96,9 @@ class OrderedIndex {
             append(key);
             return size_ - 1;
         }
-        std::size_t b = static_cast<std::size_t>(
-            std::upper_bound(block_last_.begin(), block_last_.end(), key) - block_last_.begin());
-        std::vector<Key>& target = blocks_[b];
-        std::size_t offset = static_cast<std::size_t>(
-            std::upper_bound(target.begin(), target.end(), key) - target.begin());
+        // The key is new, so the first key above it is the first one not below it.
+        std::size_t b = count_below(block_last_, key);
+        std::size_t offset = count_below(blocks_[b], key);
         std::size_t position = counts_.before(b) + offset;
         insert_at(b, offset, key);
         return position;

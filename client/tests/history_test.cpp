@@ -25,6 +25,10 @@ ChatMessage message(std::int64_t id, Timestamp timestamp, std::int64_t channel =
     return {id, {"user" + std::to_string(id)}, channel, timestamp, "text " + std::to_string(id)};
 }
 
+const Timestamp t1 = at(2024, 1, 1, 10, 0, 0);
+const Timestamp t2 = at(2024, 1, 1, 10, 0, 1);
+const Timestamp t3 = at(2024, 1, 1, 10, 0, 2);
+
 std::vector<std::int64_t> ids_in_order(const ChannelMessages& list) {
     std::vector<std::int64_t> ids;
     for (const ChatMessage& m : list)
@@ -50,6 +54,17 @@ TEST(MessageHistory, ChannelEntryAppearsWithItsFirstMessageAndChannelsNeverMix) 
     EXPECT_EQ(history.by_channel().size(), 3u);
 }
 
+TEST(MessageHistory, MoveHandsOverEveryChannel) {
+    MessageHistory first;
+    first.push(message(1, t1, 1));
+    MessageHistory second = std::move(first);
+    second.push(message(2, t2, 1));
+    first.push(message(3, t3, 1));
+
+    EXPECT_EQ(ids_in_order(*second.find(1)), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(ids_in_order(*first.find(1)), (std::vector<std::int64_t>{3}));
+}
+
 struct OrderCase {
     const char* name;
     std::vector<std::pair<std::int64_t, Timestamp>> arrivals;  // id, timestamp
@@ -64,10 +79,6 @@ TEST_P(Order, FollowsTimestampsThenArrival) {
         history.push(message(id, timestamp));
     EXPECT_EQ(ids_in_order(*history.find(1)), GetParam().expected);
 }
-
-const Timestamp t1 = at(2024, 1, 1, 10, 0, 0);
-const Timestamp t2 = at(2024, 1, 1, 10, 0, 1);
-const Timestamp t3 = at(2024, 1, 1, 10, 0, 2);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Order,
