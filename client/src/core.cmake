@@ -1,6 +1,7 @@
 # The .env loader and the per-channel message history.
 add_library(chat_dotenv STATIC ${CLIENT_SRC}/dotenv.cpp)
 target_include_directories(chat_dotenv PUBLIC ${CLIENT_SRC})
+target_link_libraries(chat_dotenv PRIVATE protocol)
 
 add_library(chat_history STATIC ${CLIENT_SRC}/history.cpp)
 target_include_directories(chat_history PUBLIC ${CLIENT_SRC})

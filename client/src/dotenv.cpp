@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "protocol/utf8.hpp"
+
 namespace dotenv {
 namespace {
 
@@ -26,47 +28,6 @@ bool starts_name(char c) {
 }
 bool continues_name(char c) {
     return is_letter(c) || is_digit(c) || c == '_' || c == '.';
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-        unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        if (byte(i + 1) < low || byte(i + 1) > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-                return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 using Lookup = std::function<std::optional<std::string>(std::string_view)>;
@@ -286,7 +247,7 @@ void load_once() {
 std::optional<std::string> var(const char* name) {
     load_once();
     std::optional<std::string> value = process_environment(name);
-    if (!value || !is_valid_utf8(*value))
+    if (!value || !protocol::is_valid_utf8(*value))
         return std::nullopt;
     return value;
 }

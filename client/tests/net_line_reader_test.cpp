@@ -118,26 +118,4 @@ TEST(LineReader, LineOverTheBoundFails) {
     }
 }
 
-TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
-    struct Row {
-        const char* text;
-        bool valid;
-    };
-    const Row rows[] = {
-        {"plain ascii", true},
-        {"å ä ö € 😀", true},
-        {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
-        {"\xc0\xaf", false},          // overlong '/'
-        {"\xe0\x80\xaf", false},      // overlong
-        {"\xed\xa0\x80", false},      // surrogate
-        {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
-        {"\xe2\x82", false},          // cut short
-        {"\x80", false},              // lone continuation
-        {"\xf8\x88\x80\x80\x80", false},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(net::is_valid_utf8(row.text), row.valid) << testing::PrintToString(row.text);
-    }
-}
-
 }  // namespace

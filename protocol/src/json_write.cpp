@@ -5,43 +5,11 @@
 
 #include "protocol/json.hpp"
 #include "protocol/overloaded.hpp"
+#include "protocol/utf8.hpp"
 #include "timestamp_text.hpp"
 
 namespace protocol {
 namespace {
-
-// Length of the well-formed UTF-8 sequence starting at `s[i]` (a non-ASCII lead
-// byte), or 0 when it is not one: overlong forms, surrogates and code points
-// above U+10FFFF are refused like any other broken sequence.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const auto continuation = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    const std::size_t left = s.size() - i;
-    const unsigned char lead = byte(0);
-
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return left >= 2 && continuation(1) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !continuation(1) || !continuation(2)) {
-            return 0;
-        }
-        if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F)) {
-            return 0;
-        }
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3)) {
-            return 0;
-        }
-        if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) {
-            return 0;
-        }
-        return 4;
-    }
-    return 0;
-}
 
 // The escape JSON requires for an ASCII byte, if any ('u' stands for \u00xx).
 char escape_for(unsigned char c) {

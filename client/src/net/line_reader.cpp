@@ -1,7 +1,10 @@
 #include "net/line_reader.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
+
+#include "protocol/utf8.hpp"
 
 namespace net {
 
@@ -76,7 +79,7 @@ std::optional<LineOutcome> LineReader::next() {
         if (text.size() > max_line_) {
             return finish(ReadError{too_long(max_line_)});
         }
-        if (!is_valid_utf8(text)) {
+        if (!protocol::is_valid_utf8(text)) {
             return finish(ReadError{std::string(not_utf8)});
         }
         return Line{std::move(text)};
@@ -104,53 +107,6 @@ std::optional<LineOutcome> LineReader::next() {
 bool LineReader::over_long() const {
     // One byte more than the bound may still be the CR in front of the LF.
     return end_ - start_ > max_line_ + 1;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0) {
-                low = 0xA0;  // overlong
-            } else if (c == 0xED) {
-                high = 0x9F;  // surrogates
-            }
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0) {
-                low = 0x90;  // overlong
-            } else if (c == 0xF4) {
-                high = 0x8F;  // beyond U+10FFFF
-            }
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) <= extra) {
-            return false;
-        }
-        if (p[1] < low || p[1] > high) {
-            return false;
-        }
-        for (std::size_t i = 2; i <= extra; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF) {
-                return false;
-            }
-        }
-        p += extra + 1;
-    }
-    return true;
 }
 
 }  // namespace net

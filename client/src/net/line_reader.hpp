@@ -4,7 +4,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 
 namespace net {
@@ -60,8 +59,5 @@ class LineReader {
     std::optional<LineOutcome> terminal_;
     bool done_ = false;
 };
-
-// Whether `text` is well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace net
