@@ -16,7 +16,6 @@ target_link_libraries(chat_image_io PUBLIC chat_images Qt6::Gui PRIVATE chat_cur
 
 add_library(chat_auth STATIC
     ${CLIENT_SRC}/auth/login.cpp
-    ${CLIENT_SRC}/auth/json_string.cpp
     ${CLIENT_SRC}/auth/reason_phrase.cpp
 )
 target_include_directories(chat_auth PUBLIC ${CLIENT_SRC})
@@ -42,10 +41,6 @@ add_executable(image_decode_tests ${CLIENT_TESTS}/image_decode_test.cpp)
 target_link_libraries(image_decode_tests PRIVATE chat_image_io GTest::gtest_main)
 gtest_discover_tests(image_decode_tests)
 
-add_executable(login_tests
-    ${CLIENT_TESTS}/login_test.cpp
-    ${CLIENT_TESTS}/json_string_test.cpp
-)
-target_include_directories(login_tests PRIVATE ${CLIENT_SRC}/auth)
+add_executable(login_tests ${CLIENT_TESTS}/login_test.cpp)
 target_link_libraries(login_tests PRIVATE chat_auth chat_test_support GTest::gtest_main)
 gtest_discover_tests(login_tests)

@@ -19,6 +19,13 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
+// One parser per thread keeps its buffers from one text to the next. Every reader
+// copies out what it needs before returning, so the next parse may reuse them.
+simdjson::dom::parser& thread_parser() {
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
 // One field of a record: its wire key and where its value goes.
 template <class Record, class T>
 struct Field {
@@ -301,11 +308,9 @@ template <class Packet, std::size_t... I>
 std::optional<Packet> read_packet(std::string_view line,
                                   const std::array<std::string_view, sizeof...(I)>& keys,
                                   std::index_sequence<I...>) {
-    // One parser per thread keeps its buffers from line to line.
-    thread_local simdjson::dom::parser parser;
-
     simdjson::dom::object object;
-    if (parser.parse(line.data(), line.size()).get_object().get(object) != simdjson::SUCCESS) {
+    if (thread_parser().parse(line.data(), line.size()).get_object().get(object) !=
+        simdjson::SUCCESS) {
         return std::nullopt;
     }
     auto member = object.begin();
@@ -337,6 +342,25 @@ std::optional<ClientPacket> decode_client_packet(std::string_view line) {
                                                              "create_channel", "message"};
     static_assert(keys.size() == std::variant_size_v<ClientPacket::Value>);
     return read_packet<ClientPacket>(line, keys, std::make_index_sequence<keys.size()>{});
+}
+
+std::optional<std::string> decode_json_string(std::string_view text, std::string* error) {
+    element document;
+    if (const auto code = thread_parser().parse(text.data(), text.size()).get(document);
+        code != simdjson::SUCCESS) {
+        if (error) {
+            *error = simdjson::error_message(code);
+        }
+        return std::nullopt;
+    }
+    std::string_view value;
+    if (document.get_string().get(value) != simdjson::SUCCESS) {
+        if (error) {
+            *error = "expected a JSON string";
+        }
+        return std::nullopt;
+    }
+    return std::string(value);
 }
 
 }  // namespace protocol

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "auth/json_string.hpp"
 #include "auth/reason_phrase.hpp"
 #include "curl_common.hpp"
 #include "protocol/json.hpp"
@@ -109,11 +108,12 @@ LoginOutcome login(const protocol::LoginDetails& details, const std::string& bas
                        curl_common::describe_failure(code, error_buffer));
     }
 
-    DecodedString token = decode_json_string(exchange.body);
-    if (!token.value) {
-        return failure("decoding response body", url, token.error);
+    std::string error;
+    std::optional<std::string> token = protocol::decode_json_string(exchange.body, &error);
+    if (!token) {
+        return failure("decoding response body", url, error);
     }
-    return LoginSuccess{std::move(*token.value)};
+    return LoginSuccess{std::move(*token)};
 }
 
 }  // namespace auth

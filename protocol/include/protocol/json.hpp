@@ -26,6 +26,11 @@ std::optional<ServerPacket> decode_server_packet(std::string_view line);
 std::optional<ClientPacket> decode_client_packet(std::string_view line);
 std::optional<std::string> encode(const ServerPacket& packet);
 
+// Reads a text that is exactly one JSON string, with only space, tab, CR and LF
+// around it, and gives its decoded value. Escapes and UTF-8 are checked as strictly
+// as in packets. On failure `*error`, when given, says what is wrong.
+std::optional<std::string> decode_json_string(std::string_view text, std::string* error = nullptr);
+
 // Appends `text` as a JSON string literal with the canonical escapes.
 // Returns false (appending nothing) when `text` is not valid UTF-8.
 bool append_json_string(std::string& out, std::string_view text);
