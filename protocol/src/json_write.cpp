@@ -104,28 +104,21 @@ bool write_body(std::string& out, const ClientPacket& packet) {
                       packet.value);
 }
 
-bool write_records(std::string& out, const std::vector<Channel>& channels) {
+// Channels and members travel alike: an array of objects of a number, then a text.
+template <class Record>
+bool write_records(std::string& out, const std::vector<Record>& records,
+                   std::string_view number_key, std::int64_t Record::*number,
+                   std::string_view text_key, std::string Record::*text) {
     out.push_back('[');
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        out.append(i == 0 ? R"({"id":)" : R"(,{"id":)");
-        append_int(out, channels[i].id);
-        out.append(R"(,"name":)");
-        if (!append_json_string(out, channels[i].name)) {
-            return false;
-        }
-        out.push_back('}');
-    }
-    out.push_back(']');
-    return true;
-}
-
-bool write_records(std::string& out, const std::vector<Member>& members) {
-    out.push_back('[');
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        out.append(i == 0 ? R"({"user_id":)" : R"(,{"user_id":)");
-        append_int(out, members[i].user_id);
-        out.append(R"(,"username":)");
-        if (!append_json_string(out, members[i].username)) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        out.append(i == 0 ? "{\"" : ",{\"");
+        out.append(number_key);
+        out.append("\":");
+        append_int(out, records[i].*number);
+        out.append(",\"");
+        out.append(text_key);
+        out.append("\":");
+        if (!append_json_string(out, records[i].*text)) {
             return false;
         }
         out.push_back('}');
@@ -135,65 +128,67 @@ bool write_records(std::string& out, const std::vector<Member>& members) {
 }
 
 bool write_body(std::string& out, const ServerPacket& packet) {
-    return std::visit(overloaded{
-                          [&](const ServerPacket::ServerData& p) {
-                              out.append(R"({"server_data":{"name":)");
-                              if (!append_json_string(out, p.name)) {
-                                  return false;
-                              }
-                              out.append(R"(,"channels":)");
-                              if (!write_records(out, p.channels)) {
-                                  return false;
-                              }
-                              out.append(R"(,"members":)");
-                              if (!write_records(out, p.members)) {
-                                  return false;
-                              }
-                              out.append("}}");
-                              return true;
-                          },
-                          [&](const ServerPacket::NewMessage& p) {
-                              out.append(R"({"new_message":{"id":)");
-                              append_int(out, p.id);
-                              out.append(R"(,"user":{"name":)");
-                              if (!append_json_string(out, p.user.name)) {
-                                  return false;
-                              }
-                              out.append(R"(},"channel_id":)");
-                              append_int(out, p.channel_id);
-                              out.append(R"(,"timestamp":")");
-                              detail::append_timestamp(out, p.timestamp);
-                              out.append(R"(","content":)");
-                              if (!append_json_string(out, p.content)) {
-                                  return false;
-                              }
-                              out.append("}}");
-                              return true;
-                          },
-                          [&](const ServerPacket::LoginSuccess& p) {
-                              out.append(R"({"login_success":{"user":{"user_id":)");
-                              append_int(out, p.user.user_id);
-                              out.append(R"(,"username":)");
-                              if (!append_json_string(out, p.user.username)) {
-                                  return false;
-                              }
-                              out.append(R"(,"admin":)");
-                              append_bool(out, p.user.admin);
-                              out.append("}}}");
-                              return true;
-                          },
-                          [&](const ServerPacket::Error& p) {
-                              out.append(R"({"error":{"code":")");
-                              out.append(error_key(p.code));
-                              out.append(R"(","reason":)");
-                              if (!append_json_string(out, p.reason)) {
-                                  return false;
-                              }
-                              out.append("}}");
-                              return true;
-                          },
-                      },
-                      packet.value);
+    return std::visit(
+        overloaded{
+            [&](const ServerPacket::ServerData& p) {
+                out.append(R"({"server_data":{"name":)");
+                if (!append_json_string(out, p.name)) {
+                    return false;
+                }
+                out.append(R"(,"channels":)");
+                if (!write_records(out, p.channels, "id", &Channel::id, "name", &Channel::name)) {
+                    return false;
+                }
+                out.append(R"(,"members":)");
+                if (!write_records(out, p.members, "user_id", &Member::user_id, "username",
+                                   &Member::username)) {
+                    return false;
+                }
+                out.append("}}");
+                return true;
+            },
+            [&](const ServerPacket::NewMessage& p) {
+                out.append(R"({"new_message":{"id":)");
+                append_int(out, p.id);
+                out.append(R"(,"user":{"name":)");
+                if (!append_json_string(out, p.user.name)) {
+                    return false;
+                }
+                out.append(R"(},"channel_id":)");
+                append_int(out, p.channel_id);
+                out.append(R"(,"timestamp":")");
+                detail::append_timestamp(out, p.timestamp);
+                out.append(R"(","content":)");
+                if (!append_json_string(out, p.content)) {
+                    return false;
+                }
+                out.append("}}");
+                return true;
+            },
+            [&](const ServerPacket::LoginSuccess& p) {
+                out.append(R"({"login_success":{"user":{"user_id":)");
+                append_int(out, p.user.user_id);
+                out.append(R"(,"username":)");
+                if (!append_json_string(out, p.user.username)) {
+                    return false;
+                }
+                out.append(R"(,"admin":)");
+                append_bool(out, p.user.admin);
+                out.append("}}}");
+                return true;
+            },
+            [&](const ServerPacket::Error& p) {
+                out.append(R"({"error":{"code":")");
+                out.append(error_key(p.code));
+                out.append(R"(","reason":)");
+                if (!append_json_string(out, p.reason)) {
+                    return false;
+                }
+                out.append("}}");
+                return true;
+            },
+        },
+        packet.value);
 }
 
 template <class Packet>
