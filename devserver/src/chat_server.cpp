@@ -93,15 +93,6 @@ struct Hub {
     }
 };
 
-std::string describe(const tcp::socket& socket) {
-    std::error_code ec;
-    auto endpoint = socket.remote_endpoint(ec);
-    if (ec) {
-        return "unknown peer";
-    }
-    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-}
-
 void log_sign_in(const Connection& c, const Outgoing& out) {
     if (out.to_sender.empty()) {
         return;
@@ -181,7 +172,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<Hub> h
             continue;
         }
         auto c = std::make_shared<Connection>(std::move(socket));
-        c->peer = describe(c->socket);
+        c->peer = peer_name(c->socket);
         log_line("chat: connection from " + c->peer);
         co_spawn(acceptor.get_executor(), serve_connection(std::move(c), hub), asio::detached);
     }

@@ -27,15 +27,6 @@ using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
-std::string describe(const tcp::socket& socket) {
-    std::error_code ec;
-    auto endpoint = socket.remote_endpoint(ec);
-    if (ec) {
-        return "unknown peer";
-    }
-    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-}
-
 // Reads one request from `stream`, answers it with `answer(request)` and writes the
 // response. A request that cannot be read whole gets a 4xx answer without `answer`.
 template <class Stream, class Answer>
@@ -98,7 +89,7 @@ asio::awaitable<void> serve_exchange(Stream& stream, std::string_view service,
 
 asio::awaitable<void> login_connection(tcp::socket socket, asio::ssl::context& tls,
                                        Accounts& accounts) {
-    std::string peer = describe(socket);
+    std::string peer = peer_name(socket);
     asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
     auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, use_tuple);
     if (ec) {
@@ -121,7 +112,7 @@ asio::awaitable<void> login_connection(tcp::socket socket, asio::ssl::context& t
 }
 
 asio::awaitable<void> picture_connection(tcp::socket socket, const PictureSet& pictures) {
-    std::string peer = describe(socket);
+    std::string peer = peer_name(socket);
     co_await serve_exchange(socket, "images", peer, [&](const HttpRequest& request) {
         HttpResponse response = answer_picture_host(request, pictures);
         log_line("images: " + peer + " " + request.method + " " + request.target + " " +

@@ -12,4 +12,13 @@ void log_line(std::string_view line) {
     std::fflush(stderr);
 }
 
+std::string peer_name(const asio::ip::tcp::socket& socket) {
+    std::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) {
+        return "unknown peer";
+    }
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
 }  // namespace devserver
