@@ -10,26 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "state_test_support.hpp"
+
 namespace {
 
-using protocol::ClientPacket;
-using protocol::ServerPacket;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
-std::vector<ClientPacket> drain(net::PacketReceiver& receiver) {
-    std::vector<ClientPacket> packets;
-    while (auto packet = receiver.try_receive()) {
-        packets.push_back(std::move(*packet));
-    }
-    return packets;
-}
-
-ClientPacket history_request(std::int64_t channel_id) {
-    return {ClientPacket::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt}};
-}
+using namespace state_testing;
 
 ClientPacket chat_packet(std::int64_t channel_id, std::string content) {
     return {ClientPacket::Message{.channel_id = channel_id, .content = std::move(content)}};
@@ -49,12 +34,8 @@ ServerPacket::NewMessage new_message(std::int64_t channel_id, std::string conten
             .content = std::move(content)};
 }
 
-// A state wired to a real packet channel whose receiving end the test reads.
-struct ConnectedState : testing::Test {
-    net::PacketChannel channel = net::make_packet_channel();
-    State state;
-    void SetUp() override { state.packet_sender = channel.sender; }
-    std::vector<ClientPacket> sent() { return drain(channel.receiver); }
+// Filling the channel to capacity lets a test see the next send refused as Full.
+struct ConnectedState : WiredState {
     void fill_channel() {
         for (int i = 0; i < 100; ++i) {
             ASSERT_EQ(channel.sender.try_send(history_request(i)), net::SendResult::Sent);

@@ -8,19 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "image_decode.hpp"
+#include "state_test_support.hpp"
 
 namespace {
 
-using protocol::ClientPacket;
-using protocol::ServerPacket;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
-ClientPacket history_request(std::int64_t channel_id) {
-    return {ClientPacket::GetChannelMessages{.channel_id = channel_id, .before = std::nullopt}};
-}
+using namespace state_testing;
 
 ServerPacket new_message(std::int64_t channel_id, std::string content) {
     return {ServerPacket::NewMessage{.id = 1,
@@ -41,19 +33,7 @@ const std::vector<Task>& batch_of(const Task& task) {
     return batch ? batch->tasks : not_a_batch;
 }
 
-// A state wired to a real packet channel whose receiving end the test reads.
-struct UpdateArms : testing::Test {
-    net::PacketChannel channel = net::make_packet_channel();
-    State state;
-    void SetUp() override { state.packet_sender = channel.sender; }
-    std::vector<ClientPacket> sent() {
-        std::vector<ClientPacket> packets;
-        while (auto packet = channel.receiver.try_receive()) {
-            packets.push_back(std::move(*packet));
-        }
-        return packets;
-    }
-};
+struct UpdateArms : WiredState {};
 
 TEST_F(UpdateArms, ChannelCyclingWrapsAndNeedsAKnownCurrentChannel) {
     const std::vector<protocol::Channel> abc{{1, "A"}, {2, "B"}, {3, "C"}};
