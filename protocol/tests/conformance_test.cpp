@@ -31,6 +31,7 @@ fs::path suite_dir() {
 struct SuiteFile {
     std::string test_name;
     fs::path path;  // empty when the suite is missing
+    friend void PrintTo(const SuiteFile& f, std::ostream* os) { *os << f.path.filename().string(); }
 };
 
 std::vector<SuiteFile> suite_files() {
