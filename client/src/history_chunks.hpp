@@ -69,7 +69,7 @@ class MessageChunks {
 
   private:
     static constexpr std::uint32_t kFirstCapacity = 4;
-    static constexpr std::uint32_t kGrowingChunks = 7;  // 4, 8, ..., 256
+    static constexpr std::uint32_t kGrowingChunks = 5;  // 4, 8, 16, 32, 64
     static constexpr std::uint32_t kFullCapacity = kFirstCapacity << (kGrowingChunks - 1);
     static constexpr std::uint32_t kGrowingTotal = kFirstCapacity * ((1u << kGrowingChunks) - 1);
 
