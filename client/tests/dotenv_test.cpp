@@ -30,12 +30,16 @@ Pairs parse_with_env(std::string_view text) {
 struct SyntaxCase {
     std::string_view text;
     Pairs expected;  // the entries before the first bad line
+
+    friend void PrintTo(const SyntaxCase& c, std::ostream* out) {
+        *out << testing::PrintToString(std::string(c.text));
+    }
 };
 
 class Syntax : public testing::TestWithParam<SyntaxCase> {};
 
 TEST_P(Syntax, GivesTheEntriesUpToTheFirstBadLine) {
-    EXPECT_EQ(parse_with_env(GetParam().text), GetParam().expected) << GetParam().text;
+    EXPECT_EQ(parse_with_env(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -69,6 +69,8 @@ struct OrderCase {
     const char* name;
     std::vector<std::pair<std::int64_t, Timestamp>> arrivals;  // id, timestamp
     std::vector<std::int64_t> expected;
+
+    friend void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Order : public testing::TestWithParam<OrderCase> {};
