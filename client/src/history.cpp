@@ -131,6 +131,8 @@ MessageHistory::MessageHistory(MessageHistory&& other) noexcept
 }
 
 MessageHistory& MessageHistory::operator=(MessageHistory&& other) noexcept {
+    if (this == &other)
+        return *this;
     by_channel_ = std::move(other.by_channel_);
     last_list_ = std::exchange(other.last_list_, nullptr);
     last_channel_ = other.last_channel_;
