@@ -116,11 +116,14 @@ struct NaiveChannel {
         std::move_backward(place, last, last + 1);
         *place = std::move(moving);
     }
+    void read_first() const { benchmark::DoNotOptimize(&messages[0]); }
 };
 
 struct Store {
     MessageHistory history;
     void push(ChatMessage&& message) { history.push(std::move(message)); }
+    // Reading positions places whatever arrived out of order, so that work is timed too.
+    void read_first() const { benchmark::DoNotOptimize(&(*history.find(1))[0]); }
 };
 
 // Times the pushes only; copying the input and freeing the store are paused.

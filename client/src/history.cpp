@@ -1,5 +1,6 @@
 #include "history.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "history_chunks.hpp"
@@ -8,35 +9,48 @@
 using history_detail::Key;
 
 // Messages that arrive in order (the live case) form a tail that the index does
-// not hold yet: the last `tail` arrivals, in arrival order, after everything the
-// index holds. Pushing one then costs little more than an append to a vector.
-// The first arrival that lands before the end moves the tail into the index.
+// not hold yet: the last `tail` arrivals, in arrival order, after everything else.
+// Pushing one then costs little more than an append to a vector. The first arrival
+// that lands before the end moves the tail, with itself, to `pending`: arrivals not
+// yet placed in the index. They are placed together on the next read, so a history
+// answer or a shuffled burst costs one sort and one merge rather than a search and a
+// move per message.
 struct ChannelMessages::Impl {
-    history_detail::MessageChunks messages;  // arrival order, stable addresses
-    history_detail::OrderedIndex order;      // timestamp order of all but the tail
+    history_detail::MessageChunks messages;      // arrival order, stable addresses
+    mutable history_detail::OrderedIndex order;  // timestamp order of the placed keys
+    mutable std::vector<Key> pending;            // keys below the tail, not placed yet
     std::uint32_t tail = 0;
     Key greatest{};  // of the last message in order; valid when not empty
     std::uint64_t revision = 0;
     std::uint64_t last_reorder_revision = 0;
 
-    std::size_t size() const { return order.size() + tail; }
+    std::size_t size() const { return order.size() + pending.size() + tail; }
     std::uint32_t first_of_tail() const { return messages.size() - tail; }
 
-    std::size_t insert(ChatMessage&& message) {
+    void insert(ChatMessage&& message) {
         Key key = Key::of(message.timestamp, messages.size());
         messages.push(std::move(message));
         ++revision;
         if (size() == 0 || greatest < key) {
             greatest = key;
             ++tail;
-            return size() - 1;
+            return;
         }
         for (std::uint32_t arrival = key.arrival - tail; arrival < key.arrival; ++arrival) {
-            order.insert(Key::of(messages[arrival].timestamp, arrival));
+            pending.push_back(Key::of(messages[arrival].timestamp, arrival));
         }
+        pending.push_back(key);
         tail = 0;
         last_reorder_revision = revision;
-        return order.insert(key);
+    }
+
+    // Places the pending keys; every read of positions comes here first.
+    void settle() const {
+        if (pending.empty())
+            return;
+        std::sort(pending.begin(), pending.end());
+        order.insert_sorted(pending);
+        std::vector<Key>().swap(pending);
     }
 
     std::uint32_t arrival_at(std::size_t position) const {
@@ -66,6 +80,7 @@ std::size_t ChannelMessages::size() const noexcept {
 }
 
 const ChatMessage& ChannelMessages::operator[](std::size_t position) const {
+    impl_->settle();
     return impl_->messages[impl_->arrival_at(position)];
 }
 
@@ -75,6 +90,7 @@ std::size_t ChannelMessages::position_of(const ChatMessage& message) const {
     std::optional<std::uint32_t> arrival = impl_->messages.arrival_of(&message);
     if (!arrival)
         return size();
+    impl_->settle();
     if (*arrival >= impl_->first_of_tail()) {
         return impl_->order.size() + (*arrival - impl_->first_of_tail());
     }
@@ -83,13 +99,14 @@ std::size_t ChannelMessages::position_of(const ChatMessage& message) const {
 }
 
 std::size_t ChannelMessages::insert(ChatMessage message) {
-    return store(std::move(message));
+    store(std::move(message));
+    return position_of(impl_->messages[impl_->messages.size() - 1]);
 }
 
-std::size_t ChannelMessages::store(ChatMessage&& message) {
+void ChannelMessages::store(ChatMessage&& message) {
     if (!impl_)
         impl_ = std::make_unique<Impl>();
-    return impl_->insert(std::move(message));
+    impl_->insert(std::move(message));
 }
 
 std::uint64_t ChannelMessages::revision() const noexcept {
@@ -101,12 +118,15 @@ std::uint64_t ChannelMessages::last_reorder_revision() const noexcept {
 }
 
 ChannelMessages::const_iterator ChannelMessages::begin() const {
+    if (impl_)
+        impl_->settle();
     return const_iterator(impl_.get(), 0, 0);
 }
 
 ChannelMessages::const_iterator ChannelMessages::end() const {
     if (!impl_)
         return const_iterator(nullptr, 0, 0);
+    impl_->settle();
     return const_iterator(impl_.get(), impl_->order.block_count(), impl_->tail);
 }
 

@@ -25,7 +25,7 @@ struct ChatMessage {
 // so its address may be used as a key while the history lives. An insert may
 // invalidate iterators and shift positions, never addresses.
 class ChannelMessages {
-public:
+  public:
     ChannelMessages();
     ~ChannelMessages();
     ChannelMessages(ChannelMessages&&) noexcept;
@@ -57,10 +57,10 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
 
-private:
+  private:
     friend class MessageHistory;
-    // insert() without the copy of its by-value parameter.
-    std::size_t store(ChatMessage&& message);
+    // insert() without the copy of its by-value parameter and without placing it yet.
+    void store(ChatMessage&& message);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -69,7 +69,7 @@ private:
 // Every received message, per channel. Nothing is ever removed. A moved-from
 // history is empty.
 class MessageHistory {
-public:
+  public:
     MessageHistory() = default;
     MessageHistory(MessageHistory&& other) noexcept;
     MessageHistory& operator=(MessageHistory&& other) noexcept;
@@ -84,7 +84,7 @@ public:
         return by_channel_;
     }
 
-private:
+  private:
     std::unordered_map<std::int64_t, ChannelMessages> by_channel_;
     // The list of the last push: runs of messages for one channel skip the lookup.
     // Map nodes never move, so the pointer stays valid while the entry exists.
@@ -94,7 +94,7 @@ private:
 
 // Forward iteration in timestamp order.
 class ChannelMessages::const_iterator {
-public:
+  public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = ChatMessage;
     using difference_type = std::ptrdiff_t;
@@ -114,7 +114,7 @@ public:
         return a.owner_ == b.owner_ && a.block_ == b.block_ && a.offset_ == b.offset_;
     }
 
-private:
+  private:
     friend class ChannelMessages;
     const_iterator(const ChannelMessages::Impl* owner, std::size_t block, std::size_t offset)
         : owner_(owner), block_(block), offset_(offset) {}

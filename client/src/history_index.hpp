@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,30 @@ class OrderedIndex {
         std::size_t position = counts_.before(b) + offset;
         insert_at(b, offset, key);
         return position;
+    }
+
+    // Adds keys sorted ascending, none of them present yet. A few are placed one by
+    // one; a batch as large as a sizeable part of the index is merged with it in one
+    // pass instead, so that a burst of arrivals in any order costs a sort and a merge
+    // rather than a search and a move each.
+    void insert_sorted(const std::vector<Key>& keys) {
+        if (keys.size() * 8 < size_) {
+            for (const Key& key : keys)
+                insert(key);
+            return;
+        }
+        std::vector<Key> all;
+        all.reserve(size_ + keys.size());
+        auto next = keys.begin();
+        for (const Block& block : blocks_) {
+            for (std::uint32_t i = 0; i < block.size(); ++i) {
+                while (next != keys.end() && *next < block[i])
+                    all.push_back(*next++);
+                all.push_back(block[i]);
+            }
+        }
+        all.insert(all.end(), next, keys.end());
+        assign(all);
     }
 
     const Key& at(std::size_t position) const {
@@ -120,6 +145,26 @@ class OrderedIndex {
             block_last_[b] = target.back();
             add_block(b + 1, upper);
         }
+        counts_.rebuild(blocks_);
+    }
+
+    // Replaces the contents with `keys` (sorted): blocks three quarters full with room
+    // on both sides, the last one with its room on the right for appends.
+    void assign(const std::vector<Key>& keys) {
+        for (Block& block : blocks_)
+            block.release();
+        blocks_.clear();
+        block_last_.clear();
+        constexpr std::uint32_t kFill = kBlockCapacity / 4 * 3;
+        for (std::size_t at = 0; at < keys.size(); at += kFill) {
+            auto count = static_cast<std::uint32_t>(std::min<std::size_t>(kFill, keys.size() - at));
+            bool last = at + count == keys.size();
+            Block block = Block::make(kBlockCapacity);
+            block.fill(keys.data() + at, count, last ? 0 : (kBlockCapacity - count) / 2);
+            blocks_.push_back(block);
+            block_last_.push_back(block.back());
+        }
+        size_ = keys.size();
         counts_.rebuild(blocks_);
     }
 

@@ -176,12 +176,30 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
         std::vector<Timestamp> arrivals = random_arrivals(random, count);
 
         ChannelMessages list;
+        // Fed by push alone and read only now and then, so that arrivals out of order
+        // pile up between reads, a few or many at a time.
+        MessageHistory pushed;
         std::vector<Timestamp> placed;  // the timestamps in order, kept the slow way
+        std::vector<std::int64_t> placed_ids;
         std::vector<const ChatMessage*> addresses;
         for (std::size_t i = 0; i < arrivals.size(); ++i) {
             auto place = std::upper_bound(placed.begin(), placed.end(), arrivals[i]);
             std::size_t expected_position = static_cast<std::size_t>(place - placed.begin());
+            placed_ids.insert(placed_ids.begin() + static_cast<std::ptrdiff_t>(expected_position),
+                              static_cast<std::int64_t>(i));
             placed.insert(place, arrivals[i]);
+
+            pushed.push(message(static_cast<std::int64_t>(i), arrivals[i]));
+            if (random() % 400 == 0 || i + 1 == arrivals.size()) {
+                const ChannelMessages& read = *pushed.find(1);
+                ASSERT_EQ(read.size(), placed.size());
+                std::size_t at = 0;
+                for (const ChatMessage& m : read) {
+                    ASSERT_EQ(m.id, placed_ids[at]) << "round " << round << " arrival " << i;
+                    ASSERT_EQ(read.position_of(m), at);
+                    ++at;
+                }
+            }
 
             std::size_t position = list.insert(message(static_cast<std::int64_t>(i), arrivals[i]));
             ASSERT_EQ(position, expected_position) << "round " << round << " arrival " << i;
