@@ -29,18 +29,18 @@ add_library(chat_test_support STATIC
 target_include_directories(chat_test_support PUBLIC ${CLIENT_TESTS}/support)
 target_link_libraries(chat_test_support PUBLIC asio OpenSSL::SSL OpenSSL::Crypto)
 
-add_executable(images_tests ${CLIENT_TESTS}/images_test.cpp)
-target_link_libraries(images_tests PRIVATE chat_images GTest::gtest_main)
-gtest_discover_tests(images_tests)
+add_gtest(images_tests
+    SOURCES ${CLIENT_TESTS}/images_test.cpp
+    LIBS chat_images GTest::gtest_main)
 
-add_executable(image_fetch_tests ${CLIENT_TESTS}/image_fetch_test.cpp)
-target_link_libraries(image_fetch_tests PRIVATE chat_image_io chat_test_support GTest::gtest_main)
-gtest_discover_tests(image_fetch_tests)
+add_gtest(image_fetch_tests
+    SOURCES ${CLIENT_TESTS}/image_fetch_test.cpp
+    LIBS chat_image_io chat_test_support GTest::gtest_main)
 
-add_executable(image_decode_tests ${CLIENT_TESTS}/image_decode_test.cpp)
-target_link_libraries(image_decode_tests PRIVATE chat_image_io GTest::gtest_main)
-gtest_discover_tests(image_decode_tests)
+add_gtest(image_decode_tests
+    SOURCES ${CLIENT_TESTS}/image_decode_test.cpp
+    LIBS chat_image_io GTest::gtest_main)
 
-add_executable(login_tests ${CLIENT_TESTS}/login_test.cpp)
-target_link_libraries(login_tests PRIVATE chat_auth chat_test_support GTest::gtest_main)
-gtest_discover_tests(login_tests)
+add_gtest(login_tests
+    SOURCES ${CLIENT_TESTS}/login_test.cpp
+    LIBS chat_auth chat_test_support GTest::gtest_main)

@@ -13,13 +13,12 @@ target_include_directories(chat_net PUBLIC ${CLIENT_SRC})
 target_link_libraries(chat_net PUBLIC protocol chat_dotenv asio)
 
 # Real sockets on 127.0.0.1: each test plays the chat server itself.
-add_executable(net_tests
-    ${CLIENT_TESTS}/net_test_server.cpp
-    ${CLIENT_TESTS}/net_connection_test.cpp
-    ${CLIENT_TESTS}/net_host_address_test.cpp
-    ${CLIENT_TESTS}/net_line_reader_test.cpp
-    ${CLIENT_TESTS}/net_queues_test.cpp
-)
-target_include_directories(net_tests PRIVATE ${CLIENT_TESTS})
-target_link_libraries(net_tests PRIVATE chat_net GTest::gtest_main)
-gtest_discover_tests(net_tests)
+add_gtest(net_tests
+    SOURCES
+        ${CLIENT_TESTS}/net_test_server.cpp
+        ${CLIENT_TESTS}/net_connection_test.cpp
+        ${CLIENT_TESTS}/net_host_address_test.cpp
+        ${CLIENT_TESTS}/net_line_reader_test.cpp
+        ${CLIENT_TESTS}/net_queues_test.cpp
+    LIBS chat_net GTest::gtest_main
+    INCLUDES ${CLIENT_TESTS})

@@ -28,14 +28,14 @@ target_include_directories(chat_keyboard PUBLIC ${CLIENT_SRC})
 # A Message may hold a packet sender, so whatever builds or drops one links chat_net.
 target_link_libraries(chat_keyboard PUBLIC chat_net Qt6::Gui Qt6::Widgets)
 
-add_executable(state_tests ${CLIENT_TESTS}/state_test.cpp)
-target_link_libraries(state_tests PRIVATE chat_state GTest::gtest_main)
-gtest_discover_tests(state_tests)
+add_gtest(state_tests
+    SOURCES ${CLIENT_TESTS}/state_test.cpp
+    LIBS chat_state GTest::gtest_main)
 
-add_executable(update_tests ${CLIENT_TESTS}/update_test.cpp)
-target_link_libraries(update_tests PRIVATE chat_update GTest::gtest_main)
-gtest_discover_tests(update_tests)
+add_gtest(update_tests
+    SOURCES ${CLIENT_TESTS}/update_test.cpp
+    LIBS chat_update GTest::gtest_main)
 
-add_executable(keyboard_tests ${CLIENT_TESTS}/keyboard_test.cpp)
-target_link_libraries(keyboard_tests PRIVATE chat_keyboard qt_test_main Qt6::Test)
-gtest_discover_tests(keyboard_tests)
+add_gtest(keyboard_tests
+    SOURCES ${CLIENT_TESTS}/keyboard_test.cpp
+    LIBS chat_keyboard qt_test_main Qt6::Test)

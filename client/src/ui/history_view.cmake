@@ -12,7 +12,7 @@ target_include_directories(chat_history_view PUBLIC ${CLIENT_SRC})
 target_link_libraries(chat_history_view PUBLIC chat_history chat_images chat_image_io Qt6::Widgets)
 
 # The tests move into the source tree to find assets/loading_image.png as the program does.
-add_executable(history_view_tests ${CLIENT_TESTS}/history_view_test.cpp)
-target_link_libraries(history_view_tests PRIVATE chat_history_view chat_net qt_test_main Qt6::Test)
+add_gtest(history_view_tests
+    SOURCES ${CLIENT_TESTS}/history_view_test.cpp
+    LIBS chat_history_view chat_net qt_test_main Qt6::Test)
 target_compile_definitions(history_view_tests PRIVATE CHAT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-gtest_discover_tests(history_view_tests)

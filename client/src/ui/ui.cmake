@@ -22,12 +22,11 @@ target_include_directories(chat_ui PUBLIC ${CLIENT_SRC})
 # A Message may carry a packet sender, so whatever builds or drops one links chat_net.
 target_link_libraries(chat_ui PUBLIC chat_history_view chat_state chat_net protocol Qt6::Widgets)
 
-add_executable(ui_tests
-    ${CLIENT_TESTS}/ui_fixture.cpp
-    ${CLIENT_TESTS}/ui_screen_test.cpp
-    ${CLIENT_TESTS}/ui_login_form_test.cpp
-    ${CLIENT_TESTS}/ui_main_screen_test.cpp
-    ${CLIENT_TESTS}/ui_create_channel_modal_test.cpp
-)
-target_link_libraries(ui_tests PRIVATE chat_ui qt_test_main Qt6::Test GTest::gmock)
-gtest_discover_tests(ui_tests)
+add_gtest(ui_tests
+    SOURCES
+        ${CLIENT_TESTS}/ui_fixture.cpp
+        ${CLIENT_TESTS}/ui_screen_test.cpp
+        ${CLIENT_TESTS}/ui_login_form_test.cpp
+        ${CLIENT_TESTS}/ui_main_screen_test.cpp
+        ${CLIENT_TESTS}/ui_create_channel_modal_test.cpp
+    LIBS chat_ui qt_test_main Qt6::Test GTest::gmock)
