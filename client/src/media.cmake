@@ -14,12 +14,13 @@ add_library(chat_image_io STATIC
 )
 target_link_libraries(chat_image_io PUBLIC chat_images Qt6::Gui PRIVATE chat_curl CURL::libcurl)
 
-add_library(chat_auth STATIC
-    ${CLIENT_SRC}/auth/login.cpp
-    ${CLIENT_SRC}/auth/reason_phrase.cpp
-)
+# The registered HTTP reason phrases, for the login failure text and the demo server.
+add_library(chat_http_status STATIC ${CLIENT_SRC}/auth/reason_phrase.cpp)
+target_include_directories(chat_http_status PUBLIC ${CLIENT_SRC}/auth)
+
+add_library(chat_auth STATIC ${CLIENT_SRC}/auth/login.cpp)
 target_include_directories(chat_auth PUBLIC ${CLIENT_SRC})
-target_link_libraries(chat_auth PUBLIC protocol PRIVATE chat_curl CURL::libcurl)
+target_link_libraries(chat_auth PUBLIC protocol PRIVATE chat_http_status chat_curl CURL::libcurl)
 
 # In-process HTTP and HTTPS server for tests, with a CA generated for the run.
 add_library(chat_test_support STATIC

@@ -1,5 +1,7 @@
 #include "http_message.hpp"
 
+#include "reason_phrase.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -79,26 +81,7 @@ std::optional<std::size_t> content_length(const HttpRequest& request) {
 }
 
 std::string_view reason_phrase(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 413:
-            return "Content Too Large";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 500:
-            return "Internal Server Error";
-        default:
-            return "Unknown";
-    }
+    return auth::reason_phrase(status);
 }
 
 HttpResponse plain_response(int status) {
