@@ -1,76 +1,93 @@
 #include "accounts.hpp"
 
-#include <openssl/rand.h>
+#include <chrono>
 
-#include <algorithm>
-#include <array>
-#include <stdexcept>
+#include "secrets.hpp"
 
 namespace devserver {
 
 namespace {
-constexpr std::string_view demo_username = "demo";
+
+struct StoredUser {
+    std::int64_t id = 0;
+    PasswordHash hash;
+};
+
+std::optional<StoredUser> find_user(Sqlite& db, std::string_view username) {
+    Statement find(db,
+                   "SELECT id, kdf, kdf_iterations, salt, password_hash FROM users "
+                   "WHERE name = ?1");
+    find.bind(1, username);
+    if (!find.step()) {
+        return std::nullopt;
+    }
+    return StoredUser{.id = find.int64(0),
+                      .hash = {.kdf = find.text(1),
+                               .iterations = find.int64(2),
+                               .salt = find.blob(3),
+                               .hash = find.blob(4)}};
 }
 
-Accounts::Accounts(std::vector<Credential> users, std::vector<std::string> demo_tokens)
-    : users_(std::move(users)), demo_tokens_(std::move(demo_tokens)) {
-    if (demo_tokens_.empty()) {
-        return;
-    }
-    auto it = std::find_if(users_.begin(), users_.end(),
-                           [](const Credential& c) { return c.username == demo_username; });
-    demo_user_id_ = it != users_.end() ? (it - users_.begin()) + 1
-                                       : static_cast<std::int64_t>(users_.size()) + 1;
+std::int64_t seconds_now() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Accounts::Accounts(Database& db, std::int64_t kdf_iterations)
+    : db_(db), kdf_iterations_(kdf_iterations), stand_in_(hash_password("", kdf_iterations)) {}
+
+std::int64_t Accounts::set_password(std::string_view username, std::string_view password) {
+    PasswordHash hash = hash_password(password, kdf_iterations_);
+    return db_.with([&](Sqlite& db) {
+        Statement upsert(db,
+                         "INSERT INTO users (name, kdf, kdf_iterations, salt, password_hash) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5) "
+                         "ON CONFLICT (name) DO UPDATE SET kdf = ?2, kdf_iterations = ?3, "
+                         "salt = ?4, password_hash = ?5 "
+                         "RETURNING id");
+        upsert.bind(1, username).bind(2, hash.kdf).bind(3, hash.iterations);
+        upsert.bind(4, hash.salt).bind(5, hash.hash);
+        upsert.step();
+        const std::int64_t id = upsert.int64(0);
+        upsert.run();
+        return id;
+    });
 }
 
 std::optional<std::string> Accounts::login(std::string_view username, std::string_view password) {
-    for (std::size_t i = 0; i < users_.size(); ++i) {
-        if (users_[i].username == username && users_[i].password == password) {
-            std::string token = "tok-" + random_hex_token();
-            issued_.emplace(token, static_cast<std::int64_t>(i) + 1);
-            return token;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<protocol::UserDetails> Accounts::user_for_token(std::string_view token) const {
-    std::int64_t user_id = 0;
-    if (auto it = issued_.find(token); it != issued_.end()) {
-        user_id = it->second;
-    } else if (std::find(demo_tokens_.begin(), demo_tokens_.end(), token) != demo_tokens_.end()) {
-        user_id = demo_user_id_;
-    } else {
+    auto user = db_.with([&](Sqlite& db) { return find_user(db, username); });
+    if (!user) {
+        password_matches(password, stand_in_);
         return std::nullopt;
     }
-    auto index = static_cast<std::size_t>(user_id - 1);
-    std::string name = index < users_.size() ? users_[index].username : std::string(demo_username);
-    return protocol::UserDetails{.user_id = user_id, .username = std::move(name), .admin = false};
+    if (!password_matches(password, user->hash)) {
+        return std::nullopt;
+    }
+    std::string token = new_token();
+    db_.with([&](Sqlite& db) {
+        Statement insert(db,
+                         "INSERT INTO tokens (token_sha256, user_id, issued_at) "
+                         "VALUES (?1, ?2, ?3)");
+        insert.bind(1, sha256(token)).bind(2, user->id).bind(3, seconds_now()).run();
+    });
+    return token;
 }
 
-std::vector<protocol::Member> Accounts::members() const {
-    std::vector<protocol::Member> result;
-    for (std::size_t i = 0; i < users_.size(); ++i) {
-        result.push_back({static_cast<std::int64_t>(i) + 1, users_[i].username});
-    }
-    if (demo_user_id_ > static_cast<std::int64_t>(users_.size())) {
-        result.push_back({demo_user_id_, std::string(demo_username)});
-    }
-    return result;
-}
-
-std::string random_hex_token() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("no random bytes for a token");
-    }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 0xf];
-    }
-    return hex;
+std::optional<protocol::UserDetails> Accounts::user_for_token(std::string_view token) {
+    const Bytes digest = sha256(token);
+    return db_.with([&](Sqlite& db) -> std::optional<protocol::UserDetails> {
+        Statement find(db,
+                       "SELECT users.id, users.name, users.admin FROM tokens "
+                       "JOIN users ON users.id = tokens.user_id WHERE tokens.token_sha256 = ?1");
+        find.bind(1, digest);
+        if (!find.step()) {
+            return std::nullopt;
+        }
+        return protocol::UserDetails{
+            .user_id = find.int64(0), .username = find.text(1), .admin = find.int64(2) != 0};
+    });
 }
 
 }  // namespace devserver

@@ -1,46 +1,39 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "database.hpp"
+#include "password_hash.hpp"
 #include "protocol/packets.hpp"
 
 namespace devserver {
 
-struct Credential {
-    std::string username;
-    std::string password;
-    friend bool operator==(const Credential&, const Credential&) = default;
-};
-
-// The users who may sign in and the tokens that stand for them. Tokens come from two
-// places: those issued by the login service during this run, and the fixed demo tokens,
-// which sign in as the user "demo" (one of the configured users if it has that name).
+// The users who may sign in and the tokens that stand for them, in the database.
+// Passwords are kept only as salted hashes, tokens only as their SHA-256: whoever reads
+// the file learns neither. Safe to use from several threads.
 class Accounts {
   public:
-    Accounts(std::vector<Credential> users, std::vector<std::string> demo_tokens);
+    explicit Accounts(Database& db, std::int64_t kdf_iterations = default_pbkdf2_iterations);
 
-    // A fresh token for the user when the password is theirs.
+    // Makes the user when there is none of that name, and gives them this password
+    // either way. Returns the user's id.
+    std::int64_t set_password(std::string_view username, std::string_view password);
+
+    // A fresh token for the user when the password is theirs. The slow hash runs
+    // without holding the database, so the chat server is not held up by a sign-in.
     std::optional<std::string> login(std::string_view username, std::string_view password);
 
-    std::optional<protocol::UserDetails> user_for_token(std::string_view token) const;
-
-    // Everyone who can appear in the chat, in user id order.
-    std::vector<protocol::Member> members() const;
-
-    const std::vector<Credential>& credentials() const { return users_; }
+    std::optional<protocol::UserDetails> user_for_token(std::string_view token);
 
   private:
-    std::vector<Credential> users_;
-    std::vector<std::string> demo_tokens_;
-    std::int64_t demo_user_id_ = 0;  // 0 when there are no demo tokens
-    std::map<std::string, std::int64_t, std::less<>> issued_;
+    Database& db_;
+    std::int64_t kdf_iterations_;
+    // Checked against when the user is unknown, so such an answer takes as long as a
+    // wrong password and does not tell which names exist.
+    PasswordHash stand_in_;
 };
-
-// 32 random hexadecimal digits from the system's cryptographic generator.
-std::string random_hex_token();
 
 }  // namespace devserver

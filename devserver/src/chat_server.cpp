@@ -9,6 +9,7 @@
 #include <asio/write.hpp>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,7 +17,6 @@
 
 #include "chat_session.hpp"
 #include "local_time.hpp"
-#include "log_line.hpp"
 #include "protocol/json.hpp"
 
 namespace devserver {
@@ -26,23 +26,46 @@ namespace {
 using asio::ip::tcp;
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
+std::string peer_name(const tcp::socket& socket) {
+    std::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) {
+        return "unknown peer";
+    }
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
 // A connection's write side has its own coroutine, woken through `wake`, so the reader
 // never waits on a slow peer and broadcasts only append to the outbox.
 struct Connection {
-    explicit Connection(tcp::socket s) : socket(std::move(s)), wake(socket.get_executor()) {}
+    Connection(tcp::socket s, Log& l)
+        : socket(std::move(s)), wake(socket.get_executor()), log(l), peer(peer_name(socket)) {}
 
     tcp::socket socket;
     asio::steady_timer wake;
+    Log& log;
+    std::string peer;
     std::string outbox;
     bool closed = false;
+    // Close once the outbox is written: nothing more will be read.
+    bool finishing = false;
     ChatSession session;
-    std::string peer;
 
     void queue(const std::string& line) {
         if (closed) {
             return;
         }
+        if (outbox.size() + line.size() > max_unsent_bytes) {
+            log.line("chat: " + peer + " is not reading; dropped");
+            close();
+            return;
+        }
         outbox += line;
+        wake.cancel();
+    }
+
+    void finish() {
+        finishing = true;
         wake.cancel();
     }
 
@@ -58,22 +81,34 @@ struct Connection {
     }
 };
 
+std::optional<std::string> encoded(const protocol::ServerPacket& packet, Log& log) {
+    auto text = protocol::encode(packet);
+    if (!text) {
+        log.line("chat: a packet could not be encoded and was dropped");
+        return std::nullopt;
+    }
+    *text += '\n';
+    return text;
+}
+
 struct Hub {
     ChatStore& store;
     Accounts& accounts;
+    Log& log;
     std::set<std::shared_ptr<Connection>> connections;
 
     void deliver(Connection& sender, const Outgoing& out) {
         for (const auto& packet : out.to_sender) {
-            if (auto line = encoded(packet)) {
+            if (auto line = encoded(packet, log)) {
                 sender.queue(*line);
             }
         }
         for (const auto& packet : out.to_everyone) {
-            auto line = encoded(packet);
+            auto line = encoded(packet, log);
             if (!line) {
                 continue;
             }
+            // A connection dropped by queue() stays in the set until its reader ends.
             for (const auto& c : connections) {
                 if (c->session.user()) {
                     c->queue(*line);
@@ -82,41 +117,60 @@ struct Hub {
         }
     }
 
-    static std::optional<std::string> encoded(const protocol::ServerPacket& packet) {
-        auto text = protocol::encode(packet);
-        if (!text) {
-            log_line("chat: a packet could not be encoded and was dropped");
-            return std::nullopt;
+    void handle(Connection& c, std::string_view line) {
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
         }
-        *text += '\n';
-        return text;
+        const bool was_signed_in = c.session.user().has_value();
+        Outgoing out;
+        try {
+            out = c.session.handle_line(line, store, accounts,
+                                        local_timestamp(std::chrono::system_clock::now()));
+        } catch (const std::exception& e) {
+            log.line("chat: " + c.peer + ": " + e.what());
+            out.to_sender.push_back({protocol::ServerPacket::Error{
+                .code = protocol::Error::ConnectionError, .reason = "Server error"}});
+        }
+        log_outcome(c, was_signed_in, out);
+        deliver(c, out);
+    }
+
+    void log_outcome(const Connection& c, bool was_signed_in, const Outgoing& out) {
+        if (!was_signed_in && c.session.user()) {
+            log.line("chat: " + c.peer + " signed in as " + c.session.user()->username);
+        }
+        for (const auto& packet : out.to_sender) {
+            if (const auto* error = std::get_if<protocol::ServerPacket::Error>(&packet.value)) {
+                log.line("chat: " + c.peer + " refused: " + error->reason);
+            }
+        }
+        for (const auto& packet : out.to_everyone) {
+            if (const auto* m = std::get_if<protocol::ServerPacket::NewMessage>(&packet.value)) {
+                log.line("chat: " + m->user.name + " posted message " + std::to_string(m->id) +
+                         " in channel " + std::to_string(m->channel_id));
+            } else if (std::holds_alternative<protocol::ServerPacket::ServerData>(packet.value)) {
+                log.line("chat: " + c.session.user()->username + " created a channel");
+            }
+        }
     }
 };
-
-void log_sign_in(const Connection& c, const Outgoing& out) {
-    if (out.to_sender.empty()) {
-        return;
-    }
-    const auto& first = out.to_sender.front().value;
-    if (const auto* success = std::get_if<protocol::ServerPacket::LoginSuccess>(&first)) {
-        log_line("chat: " + c.peer + " signed in as " + success->user.username);
-    } else if (const auto* error = std::get_if<protocol::ServerPacket::Error>(&first);
-               error && error->code == protocol::Error::AuthFail) {
-        log_line("chat: " + c.peer + " sent a token that was refused");
-    }
-}
 
 asio::awaitable<void> write_loop(std::shared_ptr<Connection> c) {
     std::string sending;
     while (!c->closed) {
         if (c->outbox.empty()) {
+            if (c->finishing) {
+                c->close();
+                break;
+            }
             c->wake.expires_at(asio::steady_timer::time_point::max());
             co_await c->wake.async_wait(use_tuple);
             continue;
         }
         sending.clear();
         std::swap(sending, c->outbox);
-        auto [ec, n] = co_await asio::async_write(c->socket, asio::buffer(sending), use_tuple);
+        auto bytes = asio::buffer(sending);
+        auto [ec, n] = co_await asio::async_write(c->socket, bytes, use_tuple);
         if (ec) {
             c->close();
         }
@@ -125,29 +179,32 @@ asio::awaitable<void> write_loop(std::shared_ptr<Connection> c) {
 
 asio::awaitable<void> read_loop(std::shared_ptr<Connection> c, std::shared_ptr<Hub> hub) {
     std::string buffer;
-    auto handle = [&](std::string_view line) {
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        Outgoing out = c->session.handle_line(line, hub->store, hub->accounts,
-                                              local_timestamp(std::chrono::system_clock::now()));
-        log_sign_in(*c, out);
-        hub->deliver(*c, out);
-    };
-    for (;;) {
-        auto [ec, n] = co_await asio::async_read_until(c->socket, asio::dynamic_buffer(buffer),
-                                                       '\n', use_tuple);
-        if (ec) {
-            // The bytes after the last line feed count as one more line.
-            if (ec == asio::error::eof && !buffer.empty()) {
-                handle(buffer);
-            }
-            if (ec != asio::error::eof && !c->closed) {
-                log_line("chat: " + c->peer + " read failed: " + ec.message());
+    while (!c->closed) {
+        // One byte over the bound tells a line that is too long from one that fits.
+        auto bounded = asio::dynamic_buffer(buffer, max_line_bytes + 1);
+        auto [ec, n] = co_await asio::async_read_until(c->socket, bounded, '\n', use_tuple);
+        if (ec == asio::error::not_found) {
+            hub->log.line("chat: " + c->peer + " sent a line over the bound; closing");
+            auto line =
+                encoded({protocol::ServerPacket::Error{.code = protocol::Error::ConnectionError,
+                                                       .reason = "Line too long"}},
+                        hub->log);
+            if (line) {
+                c->queue(*line);
             }
             break;
         }
-        handle(std::string_view(buffer).substr(0, n - 1));
+        if (ec) {
+            // The bytes after the last line feed count as one more line.
+            if (ec == asio::error::eof && !buffer.empty()) {
+                hub->handle(*c, buffer);
+            }
+            if (ec != asio::error::eof && !c->closed) {
+                hub->log.line("chat: " + c->peer + " read failed: " + ec.message());
+            }
+            break;
+        }
+        hub->handle(*c, std::string_view(buffer).substr(0, n - 1));
         buffer.erase(0, n);
     }
 }
@@ -156,9 +213,9 @@ asio::awaitable<void> serve_connection(std::shared_ptr<Connection> c, std::share
     hub->connections.insert(c);
     co_spawn(c->socket.get_executor(), write_loop(c), asio::detached);
     co_await read_loop(c, hub);
-    c->close();
     hub->connections.erase(c);
-    log_line("chat: " + c->peer + " disconnected");
+    c->finish();
+    hub->log.line("chat: " + c->peer + " disconnected");
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<Hub> hub) {
@@ -168,21 +225,20 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<Hub> h
             co_return;
         }
         if (ec) {
-            log_line("chat: accept failed: " + ec.message());
+            hub->log.line("chat: accept failed: " + ec.message());
             continue;
         }
-        auto c = std::make_shared<Connection>(std::move(socket));
-        c->peer = peer_name(c->socket);
-        log_line("chat: connection from " + c->peer);
+        auto c = std::make_shared<Connection>(std::move(socket), hub->log);
+        hub->log.line("chat: connection from " + c->peer);
         co_spawn(acceptor.get_executor(), serve_connection(std::move(c), hub), asio::detached);
     }
 }
 
 }  // namespace
 
-void start_chat_server(tcp::acceptor acceptor, ChatStore& store, Accounts& accounts) {
+void start_chat_server(tcp::acceptor acceptor, ChatStore& store, Accounts& accounts, Log& log) {
     auto executor = acceptor.get_executor();
-    auto hub = std::make_shared<Hub>(Hub{store, accounts, {}});
+    auto hub = std::make_shared<Hub>(Hub{store, accounts, log, {}});
     co_spawn(executor, accept_loop(std::move(acceptor), std::move(hub)), asio::detached);
 }
 

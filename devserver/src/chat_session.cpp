@@ -22,57 +22,79 @@ Outgoing reply(ServerPacket packet) {
     return out;
 }
 
+Outgoing refusal(std::string reason) {
+    return reply(error(protocol::Error::ConnectionError, std::move(reason)));
+}
+
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 }  // namespace
 
-Outgoing ChatSession::handle(const ClientPacket& packet, ChatStore& store, const Accounts& accounts,
+Outgoing ChatSession::handle(const ClientPacket& packet, ChatStore& store, Accounts& accounts,
                              protocol::Timestamp now) {
     if (!user_ && !std::holds_alternative<ClientPacket::AuthToken>(packet.value)) {
         return reply(error(protocol::Error::Unauthorized, "Sign in with auth_token first"));
     }
-    return std::visit(
-        protocol::overloaded{
-            [&](const ClientPacket::AuthToken& auth) {
-                auto user = accounts.user_for_token(auth.token);
-                if (!user) {
-                    return reply(error(protocol::Error::AuthFail, "Invalid token"));
-                }
-                user_ = *user;
-                Outgoing out = reply({ServerPacket::LoginSuccess{*user}});
-                out.to_sender.push_back({store.server_data()});
-                return out;
-            },
-            [&](const ClientPacket::GetChannelMessages& get) {
-                Outgoing out;
-                for (auto& message : store.history(get.channel_id, get.before)) {
-                    out.to_sender.push_back({std::move(message)});
-                }
-                return out;
-            },
-            [&](const ClientPacket::CreateChannel& create) {
-                store.create_channel(create.name);
-                Outgoing out;
-                out.to_everyone.push_back({store.server_data()});
-                return out;
-            },
-            [&](const ClientPacket::Message& message) {
-                auto stored =
-                    store.post(message.channel_id, {user_->username}, now, message.content);
-                if (!stored) {
-                    return reply(error(protocol::Error::ConnectionError, "No such channel"));
-                }
-                Outgoing out;
-                out.to_everyone.push_back({std::move(*stored)});
-                return out;
-            },
-        },
-        packet.value);
+    return std::visit(protocol::overloaded{
+                          [&](const ClientPacket::AuthToken& auth) {
+                              auto user = accounts.user_for_token(auth.token);
+                              if (!user) {
+                                  return reply(error(protocol::Error::AuthFail, "Invalid token"));
+                              }
+                              user_ = *user;
+                              Outgoing out = reply({ServerPacket::LoginSuccess{*user}});
+                              out.to_sender.push_back({store.server_data()});
+                              return out;
+                          },
+                          [&](const ClientPacket::GetChannelMessages& get) {
+                              if (!store.has_channel(get.channel_id)) {
+                                  return refusal("No such channel");
+                              }
+                              Outgoing out;
+                              for (auto& message : store.history(get.channel_id, get.before)) {
+                                  out.to_sender.push_back({std::move(message)});
+                              }
+                              return out;
+                          },
+                          [&](const ClientPacket::CreateChannel& create) {
+                              if (is_blank(create.name)) {
+                                  return refusal("A channel needs a name");
+                              }
+                              if (create.name.size() > max_channel_name_bytes) {
+                                  return refusal("Channel name too long");
+                              }
+                              store.create_channel(create.name, create.is_private);
+                              Outgoing out;
+                              out.to_everyone.push_back({store.server_data()});
+                              return out;
+                          },
+                          [&](const ClientPacket::Message& message) {
+                              if (is_blank(message.content)) {
+                                  return refusal("Empty message");
+                              }
+                              if (message.content.size() > max_message_bytes) {
+                                  return refusal("Message too long");
+                              }
+                              auto stored =
+                                  store.post(message.channel_id, *user_, now, message.content);
+                              if (!stored) {
+                                  return refusal("No such channel");
+                              }
+                              Outgoing out;
+                              out.to_everyone.push_back({std::move(*stored)});
+                              return out;
+                          },
+                      },
+                      packet.value);
 }
 
-Outgoing ChatSession::handle_line(std::string_view line, ChatStore& store, const Accounts& accounts,
+Outgoing ChatSession::handle_line(std::string_view line, ChatStore& store, Accounts& accounts,
                                   protocol::Timestamp now) {
     auto packet = protocol::decode_client_packet(line);
     if (!packet) {
-        return reply(error(protocol::Error::ConnectionError, "Malformed packet"));
+        return refusal("Malformed packet");
     }
     return handle(*packet, store, accounts, now);
 }

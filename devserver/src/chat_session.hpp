@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "protocol/packets.hpp"
 
 namespace devserver {
+
+// Bounds on what a client may ask to store.
+inline constexpr std::size_t max_channel_name_bytes = 100;
+inline constexpr std::size_t max_message_bytes = 16 * 1024;
 
 // What one received packet makes the server send.
 struct Outgoing {
@@ -21,11 +26,11 @@ struct Outgoing {
 // each packet. The store and the accounts are shared by all connections.
 class ChatSession {
   public:
-    Outgoing handle(const protocol::ClientPacket& packet, ChatStore& store,
-                    const Accounts& accounts, protocol::Timestamp now);
+    Outgoing handle(const protocol::ClientPacket& packet, ChatStore& store, Accounts& accounts,
+                    protocol::Timestamp now);
 
     // One received line: a packet, or an error answer when it does not decode.
-    Outgoing handle_line(std::string_view line, ChatStore& store, const Accounts& accounts,
+    Outgoing handle_line(std::string_view line, ChatStore& store, Accounts& accounts,
                          protocol::Timestamp now);
 
     const std::optional<protocol::UserDetails>& user() const { return user_; }

@@ -1,26 +1,10 @@
 #include "options.hpp"
 
 #include <charconv>
-#include <limits>
 
 namespace devserver {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    if (text.empty()) {
-        return parts;
-    }
-    for (;;) {
-        auto at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) {
-            return parts;
-        }
-        text.remove_prefix(at + 1);
-    }
-}
 
 template <class Int>
 std::optional<Int> parse_number(std::string_view text) {
@@ -34,8 +18,8 @@ std::optional<Int> parse_number(std::string_view text) {
 
 bool is_option(std::string_view name) {
     static constexpr std::string_view names[] = {
-        "--chat-port", "--auth-port", "--image-port", "--host-name", "--cert",
-        "--key",       "--users",     "--token",      "--seed-many",
+        "--data-dir",  "--chat-port", "--auth-port", "--picture-port",
+        "--host-name", "--seed-many", "--demo-user", "--demo-password",
     };
     for (auto n : names) {
         if (n == name) {
@@ -45,20 +29,20 @@ bool is_option(std::string_view name) {
     return false;
 }
 
-}  // namespace
-
-std::optional<std::vector<Credential>> parse_users(std::string_view text) {
-    std::vector<Credential> users;
-    for (auto entry : split(text, ',')) {
-        auto colon = entry.find(':');
-        if (colon == 0 || colon == std::string_view::npos) {
-            return std::nullopt;
-        }
-        users.push_back(
-            {std::string(entry.substr(0, colon)), std::string(entry.substr(colon + 1))});
+// A user name that the login form can type and the log can print as it is.
+bool is_plain_name(std::string_view name) {
+    if (name.empty() || name.size() > 64) {
+        return false;
     }
-    return users;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
 }
+
+}  // namespace
 
 ParsedOptions parse_options(std::span<const std::string_view> args) {
     Options options;
@@ -81,65 +65,60 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         if (!value) {
             return OptionsError{"missing value for " + std::string(name)};
         }
+        // The password's value is not repeated in the message.
         auto bad = [&] {
-            return OptionsError{"invalid value for " + std::string(name) + ": " +
-                                std::string(*value)};
+            return OptionsError{"invalid value for " + std::string(name) +
+                                (name == "--demo-password" ? "" : ": " + std::string(*value))};
         };
 
-        if (name == "--chat-port" || name == "--auth-port" || name == "--image-port") {
+        if (name == "--chat-port" || name == "--auth-port" || name == "--picture-port") {
             auto port = parse_number<std::uint16_t>(*value);
             if (!port) {
                 return bad();
             }
             std::uint16_t& field = name == "--chat-port"   ? options.chat_port
                                    : name == "--auth-port" ? options.auth_port
-                                                           : options.image_port;
+                                                           : options.picture_port;
             field = *port;
-        } else if (name == "--host-name") {
+        } else if (name == "--data-dir" || name == "--host-name") {
             if (value->empty()) {
                 return bad();
             }
-            options.host_name = *value;
-        } else if (name == "--cert") {
-            options.cert_file = std::string(*value);
-        } else if (name == "--key") {
-            options.key_file = std::string(*value);
-        } else if (name == "--users") {
-            auto users = parse_users(*value);
-            if (!users) {
-                return bad();
-            }
-            options.users = std::move(*users);
-        } else if (name == "--token") {
-            options.tokens.clear();
-            for (auto token : split(*value, ',')) {
-                options.tokens.emplace_back(token);
-            }
+            (name == "--data-dir" ? options.data_dir : options.host_name) = *value;
         } else if (name == "--seed-many") {
             auto many = parse_number<std::size_t>(*value);
-            if (!many) {
+            if (!many || *many > 10'000'000) {
                 return bad();
             }
             options.seed_many = *many;
+        } else if (name == "--demo-user") {
+            if (!is_plain_name(*value)) {
+                return bad();
+            }
+            options.demo_user = *value;
+        } else if (name == "--demo-password") {
+            if (value->empty()) {
+                return bad();
+            }
+            options.demo_password = std::string(*value);
         }
     }
     return options;
 }
 
 std::string usage_text() {
-    return "usage: devserver [options]\n"
+    return "usage: chat-devserver [options]\n"
            "Runs a chat server, an HTTPS login service and a picture host on 127.0.0.1.\n"
-           "  --chat-port N      chat server port (default 4000)\n"
-           "  --auth-port N      login service port, HTTPS (default 8443)\n"
-           "  --image-port N     picture host port (default 8080)\n"
-           "  --host-name NAME   host written into picture urls (default 127.0.0.1)\n"
-           "  --cert FILE        PEM certificate chain of the login service\n"
-           "  --key FILE         PEM private key of the login service\n"
-           "                     (without both, the login service does not run)\n"
-           "  --users LIST       name:password,... (default alice:wonderland,bob:builder)\n"
-           "  --token LIST       tokens accepted without login, comma-separated\n"
-           "                     (default demo-token; empty for none)\n"
-           "  --seed-many N      messages in the long-history channel (default 5000)\n"
+           "  --data-dir DIR        database and TLS files (default devserver-data)\n"
+           "  --chat-port N         chat server port (default 4000)\n"
+           "  --auth-port N         login service port, HTTPS (default 8443)\n"
+           "  --picture-port N      picture host port (default 8080)\n"
+           "  --host-name NAME      host written into picture urls (default 127.0.0.1)\n"
+           "  --seed-many N         messages in the long-history channel of a new\n"
+           "                        database (default 5000)\n"
+           "  --demo-user NAME      the user whose password is printed (default alice)\n"
+           "  --demo-password PW    that user's password (default: a new one each start)\n"
+           "  --help                this text\n"
            "Port 0 picks a free port; the chosen ports are printed at start.\n";
 }
 

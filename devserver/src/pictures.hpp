@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picture_endpoint.hpp"
+#include "picture_host.hpp"
 
 namespace devserver {
 

@@ -1,8 +1,10 @@
 #include "seed.hpp"
 
 #include <string_view>
+#include <vector>
 
 #include "local_time.hpp"
+#include "secrets.hpp"
 
 namespace devserver {
 
@@ -13,17 +15,21 @@ using namespace std::chrono_literals;
 struct Seeder {
     ChatStore& store;
     const SeedSettings& settings;
+    std::vector<protocol::UserDetails> authors;
     std::size_t turn = 0;
 
-    void say(std::int64_t channel, std::chrono::minutes ago, std::string content) {
-        const std::string& author = settings.authors[turn++ % settings.authors.size()];
-        store.post(channel, {author}, local_timestamp(settings.now - ago), std::move(content));
-    }
-
-    std::string image(std::string_view name) const {
-        return "<image:" + settings.image_base_url + std::string(name) + ">";
+    void say(std::int64_t channel, std::chrono::minutes ago, const std::string& content) {
+        const auto& author = authors[turn++ % authors.size()];
+        const auto ref = content.find(picture_host_placeholder) != std::string::npos
+                             ? PictureHostRef::Placeholder
+                             : PictureHostRef::None;
+        store.post(channel, author, local_timestamp(settings.now - ago), content, ref);
     }
 };
+
+std::string image(std::string_view name) {
+    return "<image:" + std::string(picture_host_placeholder) + "/images/" + std::string(name) + ">";
+}
 
 constexpr std::chrono::minutes days(int n) {
     return std::chrono::hours(24 * n);
@@ -31,8 +37,14 @@ constexpr std::chrono::minutes days(int n) {
 
 }  // namespace
 
-void seed_demo(ChatStore& store, const SeedSettings& settings) {
-    Seeder s{store, settings};
+void seed_demo(ChatStore& store, Accounts& accounts, const SeedSettings& settings) {
+    Seeder s{store, settings, {settings.demo_user}};
+    for (std::string_view name : {"bob", "carol", "dave"}) {
+        if (name != settings.demo_user.username) {
+            const std::int64_t id = accounts.set_password(name, new_password());
+            s.authors.push_back({.user_id = id, .username = std::string(name), .admin = false});
+        }
+    }
 
     auto general = store.create_channel("general").id;
     s.say(general, days(3) + 5h, "Welcome to n00bs demo! This is the general channel.");
@@ -47,16 +59,16 @@ void seed_demo(ChatStore& store, const SeedSettings& settings) {
     s.say(random, 45min, "Line one\nLine two\n\tand an indented third");
 
     auto pictures = store.create_channel("pictures").id;
-    s.say(pictures, days(2) + 3h, "Look " + s.image("cat.png") + " nice");
+    s.say(pictures, days(2) + 3h, "Look " + image("cat.png") + " nice");
     s.say(pictures, days(2) + 1h,
-          "Two at once: " + s.image("icon.png") + " and " + s.image("banner.png"));
-    s.say(pictures, days(1) + 8h, "This one is gone: " + s.image("missing.png"));
-    s.say(pictures, days(1) + 2h, "A big one " + s.image("landscape.png"));
+          "Two at once: " + image("icon.png") + " and " + image("banner.png"));
+    s.say(pictures, days(1) + 8h, "This one is gone: " + image("missing.png"));
+    s.say(pictures, days(1) + 2h, "A big one " + image("landscape.png"));
     s.say(pictures, 3h,
           "A long message that wraps: the picture host draws its pictures when it starts, so "
           "every run serves the same four images, and the client downloads each one the first "
           "time a message names it. Pictures that fail to download keep their loading image. " +
-              s.image("cat.png") + " The text goes on after the picture for a few more words.");
+              image("cat.png") + " The text goes on after the picture for a few more words.");
 
     auto svenska = store.create_channel("svenska").id;
     s.say(svenska, days(1) + 4h, "Hej! Hur är läget?");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.hpp"
+
 namespace devserver {
 namespace {
 
@@ -11,15 +13,21 @@ using protocol::ServerPacket;
 constexpr protocol::Timestamp now{.year = 2024, .month = 5, .day = 1, .hour = 18};
 
 struct SessionTest : ::testing::Test {
-    Accounts accounts{{{"alice", "wonderland"}}, {"demo-token"}};
-    ChatStore store{"n00bs demo", accounts.members()};
+    TempDir dir;
+    Database db{dir.path() / "chat.sqlite3"};
+    Accounts accounts{db, test_kdf_iterations};
+    std::int64_t alice_id = accounts.set_password("alice", "wonderland");
+    ChatStore store{db, "n00bs demo", "http://127.0.0.1:1"};
     std::int64_t general = store.create_channel("general").id;
     ChatSession session;
 
     Outgoing send(ClientPacket::Value value) {
         return session.handle({std::move(value)}, store, accounts, now);
     }
-    void sign_in() { ASSERT_EQ(send(ClientPacket::AuthToken{"demo-token"}).to_sender.size(), 2u); }
+    void sign_in() {
+        auto token = *accounts.login("alice", "wonderland");
+        ASSERT_EQ(send(ClientPacket::AuthToken{token}).to_sender.size(), 2u);
+    }
 };
 
 ServerPacket error(protocol::Error code, std::string reason) {
@@ -52,21 +60,22 @@ TEST_F(SessionTest, RefusedTokenKeepsTheConnectionUsable) {
 
     auto token = accounts.login("alice", "wonderland");
     Outgoing accepted = send(ClientPacket::AuthToken{*token});
-    protocol::UserDetails alice{1, "alice", false};
+    protocol::UserDetails alice{alice_id, "alice", false};
     EXPECT_EQ(accepted.to_sender, (std::vector<ServerPacket>{{ServerPacket::LoginSuccess{alice}},
                                                              {store.server_data()}}));
     EXPECT_EQ(session.user(), alice);
 }
 
 TEST_F(SessionTest, PostedMessageGoesToEveryoneAndLeadsTheHistory) {
-    store.post(general, {"bob"}, {.year = 2024, .month = 4, .day = 30}, "yesterday");
+    store.post(general, {alice_id, "alice", false}, {.year = 2024, .month = 4, .day = 30},
+               "yesterday");
     sign_in();
 
     Outgoing posted = send(ClientPacket::Message{general, "  hello  "});
     EXPECT_TRUE(posted.to_sender.empty());
     ASSERT_EQ(posted.to_everyone.size(), 1u);
     auto message = std::get<ServerPacket::NewMessage>(posted.to_everyone[0].value);
-    EXPECT_EQ(message.user.name, "demo");
+    EXPECT_EQ(message.user.name, "alice");
     EXPECT_EQ(message.channel_id, general);
     EXPECT_EQ(message.timestamp, now);
     EXPECT_EQ(message.content, "  hello  ");
@@ -86,28 +95,39 @@ TEST_F(SessionTest, CreatedChannelIsAnnouncedToEveryone) {
     ASSERT_EQ(data.channels.size(), 2u);
     EXPECT_EQ(data.channels[1].name, "new-one");
     EXPECT_NE(data.channels[1].id, general);
-    EXPECT_EQ(data.members, accounts.members());
+    EXPECT_EQ(data.members, (std::vector<protocol::Member>{{alice_id, "alice"}}));
 }
 
-TEST_F(SessionTest, FaultsAreAnsweredToTheSenderOnly) {
+TEST_F(SessionTest, FaultsAreAnsweredToTheSenderOnlyAndStoreNothing) {
     sign_in();
+    const std::string long_name(max_channel_name_bytes + 1, 'n');
+    const std::string long_text(max_message_bytes + 1, 'm');
     struct Case {
-        const char* line;
-        ServerPacket answer;
+        std::string line;
+        std::string reason;
     };
     const Case cases[] = {
-        {R"({"message":{"channel_id":99,"content":"lost"}})",
-         error(protocol::Error::ConnectionError, "No such channel")},
-        {"", error(protocol::Error::ConnectionError, "Malformed packet")},
-        {R"({"message":{"channel_id":1}})",
-         error(protocol::Error::ConnectionError, "Malformed packet")},
+        {R"({"message":{"channel_id":99,"content":"lost"}})", "No such channel"},
+        {R"({"get_channel_messages":{"channel_id":99,"before":null}})", "No such channel"},
+        {R"({"message":{"channel_id":1,"content":" \n\t"}})", "Empty message"},
+        {R"({"message":{"channel_id":1,"content":")" + long_text + R"("}})", "Message too long"},
+        {R"({"create_channel":{"name":"","private":false}})", "A channel needs a name"},
+        {R"({"create_channel":{"name":")" + long_name + R"(","private":false}})",
+         "Channel name too long"},
+        {"", "Malformed packet"},
+        {R"({"message":{"channel_id":1}})", "Malformed packet"},
+        {"{\"message\":{\"channel_id\":1,\"content\":\"\xff\"}}", "Malformed packet"},
     };
     for (const auto& c : cases) {
         Outgoing out = session.handle_line(c.line, store, accounts, now);
-        EXPECT_EQ(out.to_sender, std::vector<ServerPacket>{c.answer}) << c.line;
-        EXPECT_TRUE(out.to_everyone.empty()) << c.line;
+        EXPECT_EQ(out.to_sender,
+                  std::vector<ServerPacket>{error(protocol::Error::ConnectionError, c.reason)})
+            << c.line.substr(0, 80);
+        EXPECT_TRUE(out.to_everyone.empty());
     }
     EXPECT_TRUE(session.user());
+    EXPECT_TRUE(store.history(general, std::nullopt).empty());
+    EXPECT_EQ(store.server_data().channels.size(), 1u);
 }
 
 }  // namespace

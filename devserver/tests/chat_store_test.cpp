@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts.hpp"
+#include "temp_dir.hpp"
+
 namespace devserver {
 namespace {
 
@@ -17,40 +20,85 @@ std::vector<std::string> contents(const std::vector<StoredMessage>& messages) {
     return out;
 }
 
-TEST(ChatStore, HistoryIsNewestFirstWhateverTheOrderOfPosting) {
-    ChatStore store("test", {});
-    auto general = store.create_channel("general").id;
-    auto other = store.create_channel("other").id;
-    store.post(general, {"a"}, at(2, 10), "b");
-    store.post(general, {"a"}, at(3, 10), "d");
-    store.post(other, {"a"}, at(2, 12), "elsewhere");
-    store.post(general, {"a"}, at(1, 10), "a");  // older than all before it
-    store.post(general, {"a"}, at(2, 10), "c");  // same time as "b", posted later
-    store.post(general, {"a"}, at(4, 0), "e");
+struct ChatStoreTest : ::testing::Test {
+    TempDir dir;
+    std::filesystem::path file = dir.path() / "chat.sqlite3";
+    std::optional<Database> db{std::in_place, file};
+    std::optional<ChatStore> store{std::in_place, *db, "test", "http://h:1"};
+    protocol::UserDetails author{.user_id = add_user("a"), .username = "a", .admin = false};
 
-    EXPECT_EQ(contents(store.history(general, std::nullopt)),
+    std::int64_t add_user(std::string_view name) {
+        return Accounts(*db, test_kdf_iterations).set_password(name, "pw");
+    }
+    void reopen(std::string picture_host) {
+        store.reset();
+        db.emplace(file);
+        store.emplace(*db, "test", std::move(picture_host));
+    }
+};
+
+TEST_F(ChatStoreTest, HistoryIsNewestFirstWhateverTheOrderOfPosting) {
+    auto general = store->create_channel("general").id;
+    auto other = store->create_channel("other").id;
+    store->post(general, author, at(2, 10), "b");
+    store->post(general, author, at(3, 10), "d");
+    store->post(other, author, at(2, 12), "elsewhere");
+    store->post(general, author, at(1, 10), "a");  // older than all before it
+    store->post(general, author, at(2, 10), "c");  // same time as "b", posted later
+    store->post(general, author, at(4, 0), "e");
+
+    EXPECT_EQ(contents(store->history(general, std::nullopt)),
               (std::vector<std::string>{"e", "d", "c", "b", "a"}));
-    EXPECT_EQ(contents(store.history(other, std::nullopt)),
+    EXPECT_EQ(contents(store->history(other, std::nullopt)),
               (std::vector<std::string>{"elsewhere"}));
 }
 
-TEST(ChatStore, BeforeSelectsLowerIds) {
-    ChatStore store("test", {});
-    auto id = store.create_channel("general").id;
+TEST_F(ChatStoreTest, BeforeSelectsLowerIds) {
+    auto id = store->create_channel("general").id;
     std::vector<std::int64_t> ids;
     for (std::uint8_t hour = 0; hour < 4; ++hour) {
-        ids.push_back(store.post(id, {"a"}, at(1, hour), std::to_string(hour))->id);
+        ids.push_back(store->post(id, author, at(1, hour), std::to_string(hour))->id);
     }
-    EXPECT_EQ(contents(store.history(id, ids[2])), (std::vector<std::string>{"1", "0"}));
-    EXPECT_TRUE(store.history(id, ids[0]).empty());
+    EXPECT_EQ(contents(store->history(id, ids[2])), (std::vector<std::string>{"1", "0"}));
+    EXPECT_TRUE(store->history(id, ids[0]).empty());
 }
 
-TEST(ChatStore, UnknownChannel) {
-    ChatStore store("test", {});
-    store.create_channel("general");
-    EXPECT_FALSE(store.post(99, {"a"}, at(1, 1), "lost"));
-    EXPECT_TRUE(store.history(99, std::nullopt).empty());
-    EXPECT_TRUE(store.history(0, std::nullopt).empty());
+TEST_F(ChatStoreTest, UnknownChannel) {
+    store->create_channel("general");
+    EXPECT_FALSE(store->post(99, author, at(1, 1), "lost"));
+    EXPECT_FALSE(store->has_channel(99));
+    EXPECT_TRUE(store->history(99, std::nullopt).empty());
+}
+
+TEST_F(ChatStoreTest, EverythingSurvivesAReopeningAndPicturesFollowTheHost) {
+    EXPECT_TRUE(store->empty());
+    auto general = store->create_channel("general").id;
+    store->create_channel("empty", true);
+    const protocol::Timestamp precise{.year = 2024,
+                                      .month = 2,
+                                      .day = 29,
+                                      .hour = 23,
+                                      .minute = 59,
+                                      .second = 58,
+                                      .nanosecond = 123456789};
+    auto plain = *store->post(general, author, precise, "hello ö");
+    auto seeded = *store->post(general, author, at(1, 1),
+                               "<image:{picture_host}/images/cat.png> {picture_host}",
+                               PictureHostRef::Placeholder);
+    // Only a message stored with the placeholder mark is rewritten.
+    auto posted = *store->post(general, author, at(1, 2), "<image:{picture_host}/x.png>");
+    EXPECT_EQ(seeded.content, "<image:http://h:1/images/cat.png> http://h:1");
+
+    reopen("http://127.0.0.1:8123");
+    EXPECT_FALSE(store->empty());
+    auto data = store->server_data();
+    EXPECT_EQ(data.name, "test");
+    EXPECT_EQ(data.channels,
+              (std::vector<protocol::Channel>{{general, "general"}, {general + 1, "empty"}}));
+    EXPECT_EQ(data.members, (std::vector<protocol::Member>{{author.user_id, "a"}}));
+    seeded.content = "<image:http://127.0.0.1:8123/images/cat.png> http://127.0.0.1:8123";
+    EXPECT_EQ(store->history(general, std::nullopt),
+              (std::vector<StoredMessage>{posted, seeded, plain}));
 }
 
 }  // namespace

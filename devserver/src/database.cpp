@@ -1,0 +1,71 @@
+#include "database.hpp"
+
+namespace devserver {
+
+namespace {
+
+constexpr int schema_version = 1;
+
+// Messages keep their time as nanoseconds since 1970-01-01T00:00 of the wall clock that
+// stamped them (no zone). A seeded message's text names the picture host as
+// {picture_host}, replaced by the current address when it is read, since the port may
+// differ from run to run.
+constexpr const char* schema = R"sql(
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    admin INTEGER NOT NULL DEFAULT 0,
+    kdf TEXT NOT NULL,
+    kdf_iterations INTEGER NOT NULL,
+    salt BLOB NOT NULL,
+    password_hash BLOB NOT NULL
+);
+CREATE TABLE tokens (
+    token_sha256 BLOB PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    issued_at INTEGER NOT NULL
+);
+CREATE TABLE channels (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    private INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE messages (
+    id INTEGER PRIMARY KEY,
+    channel_id INTEGER NOT NULL REFERENCES channels(id),
+    author_id INTEGER NOT NULL REFERENCES users(id),
+    time_ns INTEGER NOT NULL,
+    content TEXT NOT NULL,
+    names_picture_host INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX messages_by_channel ON messages(channel_id, id);
+)sql";
+
+int user_version(Sqlite& db) {
+    Statement get(db, "PRAGMA user_version");
+    return get.step() ? static_cast<int>(get.int64(0)) : 0;
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& file) : db_(file.string()) {
+    sqlite3_busy_timeout(db_.handle(), 5000);
+    db_.exec("PRAGMA journal_mode = WAL");
+    db_.exec("PRAGMA synchronous = NORMAL");
+    db_.exec("PRAGMA foreign_keys = ON");
+    const int version = user_version(db_);
+    if (version == schema_version) {
+        return;
+    }
+    if (version != 0) {
+        throw SqliteError(file.string() + " has schema version " + std::to_string(version) +
+                          ", this program knows " + std::to_string(schema_version));
+    }
+    transaction([](Sqlite& db) {
+        db.exec(schema);
+        db.exec("PRAGMA user_version = 1");
+    });
+    fresh_ = true;
+}
+
+}  // namespace devserver

@@ -1,0 +1,98 @@
+#include "login_service.hpp"
+
+#include <httplib.h>
+#include <simdjson.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "protocol/json.hpp"
+
+namespace devserver {
+
+namespace {
+
+// The body as LoginDetails: an object with the two texts, each once; other members are
+// passed over, as the protocol's reader does for records.
+std::optional<protocol::LoginDetails> parse_login_details(const std::string& body) {
+    simdjson::dom::parser parser;
+    simdjson::dom::object object;
+    if (parser.parse(body).get(object) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    std::optional<std::string> username;
+    std::optional<std::string> hashword;
+    for (auto [key, value] : object) {
+        std::optional<std::string>* field = key == "username"   ? &username
+                                            : key == "hashword" ? &hashword
+                                                                : nullptr;
+        if (field == nullptr) {
+            continue;
+        }
+        std::string_view text;
+        if (field->has_value() || value.get(text) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        field->emplace(text);
+    }
+    if (!username || !hashword) {
+        return std::nullopt;
+    }
+    return protocol::LoginDetails{std::move(*username), std::move(*hashword)};
+}
+
+void plain(httplib::Response& res, int status, const char* text) {
+    res.status = status;
+    res.set_content(text, "text/plain");
+}
+
+}  // namespace
+
+std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts,
+                                                 Log& log) {
+    auto server =
+        std::make_unique<httplib::SSLServer>(tls.server_cert.c_str(), tls.server_key.c_str());
+    if (!server->is_valid()) {
+        throw std::runtime_error("cannot use " + tls.server_cert.string() + " and " +
+                                 tls.server_key.string() + " for TLS");
+    }
+    server->set_payload_max_length(max_login_body_bytes);
+    server->Post("/login", [&accounts, &log](const httplib::Request& req, httplib::Response& res) {
+        auto details = parse_login_details(req.body);
+        if (!details) {
+            plain(res, 400, "The body must be {\"username\":...,\"hashword\":...}\n");
+            return;
+        }
+        std::optional<std::string> token;
+        try {
+            token = accounts.login(details->username, details->hashword);
+        } catch (const std::exception& e) {
+            log.line(std::string("login service: ") + e.what());
+            plain(res, 500, "Server error\n");
+            return;
+        }
+        if (!token) {
+            // The name is not logged: it may be a password typed in the wrong field.
+            log.line("login service: refused a sign-in");
+            plain(res, 401, "Unknown user or wrong password\n");
+            return;
+        }
+        log.line("login service: token issued to " + printable(details->username));
+        std::string body;
+        protocol::append_json_string(body, *token);
+        res.set_content(body, "application/json");
+    });
+    auto not_allowed = [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Allow", "POST");
+        plain(res, 405, "Only POST\n");
+    };
+    server->Get("/login", not_allowed);
+    server->Put("/login", not_allowed);
+    server->Patch("/login", not_allowed);
+    server->Delete("/login", not_allowed);
+    server->Options("/login", not_allowed);
+    return std::make_unique<HttpListener>(std::move(server));
+}
+
+}  // namespace devserver
