@@ -2,15 +2,22 @@
 
 namespace devserver {
 
-void Log::line(std::string_view text) {
-    if (out_ == nullptr) {
+Log::Log(std::FILE* out) {
+    if (out == nullptr) {
         return;
     }
-    std::string whole(text);
-    whole += '\n';
+    sink_ = [out](const std::string& line) {
+        std::string whole = line + '\n';
+        std::fwrite(whole.data(), 1, whole.size(), out);
+        std::fflush(out);
+    };
+}
+
+void Log::line(std::string_view text) {
     std::lock_guard lock(mutex_);
-    std::fwrite(whole.data(), 1, whole.size(), out_);
-    std::fflush(out_);
+    if (sink_) {
+        sink_(std::string(text));
+    }
 }
 
 std::string printable(std::string_view text) {

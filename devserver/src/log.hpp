@@ -1,24 +1,29 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 namespace devserver {
 
-// The server's progress lines, each written and flushed whole, from any thread.
+// The server's progress lines, each handed on whole, from any thread, one at a time.
 // Callers never pass a password or a token.
 class Log {
   public:
-    // A null stream writes nothing.
-    explicit Log(std::FILE* out) : out_(out) {}
+    using Sink = std::function<void(const std::string& line)>;
+
+    // Each line written to `out` with its line feed and flushed; a null stream writes
+    // nothing.
+    explicit Log(std::FILE* out);
+    explicit Log(Sink sink) : sink_(std::move(sink)) {}
 
     void line(std::string_view text);
 
   private:
     std::mutex mutex_;
-    std::FILE* out_;
+    Sink sink_;
 };
 
 // `text` with every control character shown as '?', so that what a client sent cannot

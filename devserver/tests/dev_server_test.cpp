@@ -1,0 +1,323 @@
+#include "dev_server.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "chat_server.hpp"
+#include "login_service.hpp"
+#include "protocol/json.hpp"
+#include "temp_dir.hpp"
+#include "test_clients.hpp"
+
+namespace devserver {
+namespace {
+
+using protocol::ClientPacket;
+using protocol::ServerPacket;
+
+constexpr std::string_view demo_password = "wonder\"land\\ö";
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string login_body(std::string_view user, std::string_view password) {
+    return *protocol::encode(protocol::LoginDetails{std::string(user), std::string(password)});
+}
+
+template <class Kind>
+Kind expect_kind(std::optional<ServerPacket> packet) {
+    if (!packet || !std::holds_alternative<Kind>(packet->value)) {
+        ADD_FAILURE() << "not the expected packet";
+        return {};
+    }
+    return std::get<Kind>(packet->value);
+}
+
+std::int64_t channel_named(const ServerPacket::ServerData& data, std::string_view name) {
+    for (const auto& channel : data.channels) {
+        if (channel.name == name) {
+            return channel.id;
+        }
+    }
+    ADD_FAILURE() << "no channel " << name;
+    return 0;
+}
+
+// History answers are the only packets that follow a request; they end where a
+// marker message, posted right after the request, comes back.
+std::vector<ServerPacket::NewMessage> history(ChatClient& client, std::int64_t channel,
+                                              std::optional<std::int64_t> before,
+                                              std::int64_t marker_channel) {
+    client.send({ClientPacket::GetChannelMessages{channel, before}});
+    client.send({ClientPacket::Message{marker_channel, "end of history"}});
+    std::vector<ServerPacket::NewMessage> messages;
+    for (;;) {
+        auto message = expect_kind<ServerPacket::NewMessage>(client.read());
+        if (message.content == "end of history" || message.id == 0) {
+            return messages;
+        }
+        messages.push_back(message);
+    }
+}
+
+struct ServerTest : ::testing::Test {
+    TempDir dir;
+    Options options = [this] {
+        Options o;
+        o.data_dir = (dir.path() / "data").string();
+        o.chat_port = o.auth_port = o.picture_port = 0;
+        o.seed_many = 2000;
+        o.demo_password = std::string(demo_password);
+        return o;
+    }();
+    std::mutex log_mutex;
+    std::vector<std::string> log_lines;
+    Log log{[this](const std::string& line) {
+        std::lock_guard lock(log_mutex);
+        log_lines.push_back(line);
+    }};
+    std::optional<DevServer> server;
+
+    void SetUp() override { start(); }
+    void start() {
+        server.emplace(options, PictureSet{{"cat.png", "cat bytes"}}, log, test_kdf_iterations);
+    }
+
+    std::string login_url(std::string_view path = "/login") const {
+        return "https://localhost:" + std::to_string(server->auth_port()) + std::string(path);
+    }
+    std::string ca_file() const { return server->tls().ca_cert.string(); }
+
+    HttpAnswer login(std::string_view user, std::string_view password) {
+        return http_request("POST", login_url(), login_body(user, password), ca_file());
+    }
+    std::string token() {
+        auto answer = login("alice", server->demo_password());
+        EXPECT_EQ(answer.status, 200) << answer.error;
+        return *protocol::decode_json_string(answer.body);
+    }
+
+    bool logged(std::string_view line) {
+        std::lock_guard lock(log_mutex);
+        return std::find(log_lines.begin(), log_lines.end(), line) != log_lines.end();
+    }
+    bool logged_containing(std::string_view part) {
+        std::lock_guard lock(log_mutex);
+        return std::any_of(log_lines.begin(), log_lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    }
+};
+
+TEST_F(ServerTest, LoginServiceAnswers) {
+    const std::string good = login_body("alice", demo_password);
+    struct Case {
+        std::string method;
+        std::string path;
+        std::string body;
+        long status;
+    };
+    const Case cases[] = {
+        {"POST", "/login", good, 200},
+        {"POST", "/login", R"({"hashword":"wonder\"land\\\u00f6","username":"alice","x":[1]})",
+         200},
+        {"POST", "/login", login_body("alice", "wonderland"), 401},
+        {"POST", "/login", login_body("mallory", demo_password), 401},
+        {"POST", "/login", R"({"username":"alice"})", 400},
+        {"POST", "/login", R"({"username":"alice","hashword":1})", 400},
+        {"POST", "/login", R"({"username":"alice","username":"bob","hashword":""})", 400},
+        {"POST", "/login", R"(["alice","x"])", 400},
+        {"POST", "/login", "", 400},
+        {"POST", "/login", good + std::string(max_login_body_bytes, ' '), 413},
+        {"GET", "/login", "", 405},
+        {"PUT", "/login", good, 405},
+        {"POST", "/logout", good, 404},
+        {"POST", "/login/", good, 404},
+    };
+    for (const auto& c : cases) {
+        auto answer = http_request(c.method, login_url(c.path), c.body, ca_file());
+        EXPECT_EQ(answer.status, c.status)
+            << c.method << " " << c.path << " " << c.body << " " << answer.error;
+        if (answer.status == 200) {
+            EXPECT_EQ(answer.content_type, "application/json");
+            auto token = protocol::decode_json_string(answer.body);
+            ASSERT_TRUE(token);
+            ChatClient client(server->chat_port());
+            EXPECT_EQ(client.sign_in(*token).name, "n00bs demo");
+        }
+    }
+    // Trusting only the system's authorities, the certificate is refused: the chain
+    // above was verified, not waved through.
+    auto untrusted = http_request("POST", login_url(), good);
+    EXPECT_EQ(untrusted.status, 0);
+    EXPECT_NE(untrusted.error.find("certificate"), std::string::npos) << untrusted.error;
+    EXPECT_FALSE(logged_containing(demo_password));
+}
+
+TEST_F(ServerTest, ChatSignInComesFirst) {
+    ChatClient client(server->chat_port());
+    client.send({ClientPacket::Message{1, "too early"}});
+    EXPECT_EQ(expect_kind<ServerPacket::Error>(client.read()).code, protocol::Error::Unauthorized);
+    client.send({ClientPacket::AuthToken{"not-a-token"}});
+    EXPECT_EQ(expect_kind<ServerPacket::Error>(client.read()).code, protocol::Error::AuthFail);
+
+    client.send({ClientPacket::AuthToken{token()}});
+    auto user = expect_kind<ServerPacket::LoginSuccess>(client.read()).user;
+    EXPECT_EQ(user.username, "alice");
+    auto data = expect_kind<ServerPacket::ServerData>(client.read());
+    std::vector<std::string> channels;
+    for (const auto& c : data.channels) {
+        channels.push_back(c.name);
+    }
+    EXPECT_EQ(channels, (std::vector<std::string>{"general", "random", "pictures", "svenska",
+                                                  "empty", "long-history"}));
+    EXPECT_EQ(data.members.front(), (protocol::Member{user.user_id, "alice"}));
+}
+
+TEST_F(ServerTest, HistoryWithAndWithoutBefore) {
+    ChatClient client(server->chat_port());
+    auto data = client.sign_in(token());
+    const auto many = channel_named(data, "long-history");
+    const auto empty = channel_named(data, "empty");
+
+    auto all = history(client, many, std::nullopt, empty);
+    ASSERT_EQ(all.size(), 2000u);
+    EXPECT_EQ(all.front().content, "Message 2000 of 2000");
+    EXPECT_EQ(all.back().content, "Message 1 of 2000");
+    const std::int64_t middle = all[1000].id;
+    auto older = history(client, many, middle, empty);
+    EXPECT_EQ(std::vector(all.begin() + 1001, all.end()), older);
+    EXPECT_TRUE(history(client, empty, std::nullopt, many).empty());
+}
+
+TEST_F(ServerTest, PostsAndNewChannelsReachEveryConnection) {
+    ChatClient a(server->chat_port());
+    ChatClient b(server->chat_port());
+    ChatClient unsigned_in(server->chat_port());
+    auto data = a.sign_in(token());
+    b.sign_in(token());
+    const auto general = channel_named(data, "general");
+
+    a.send({ClientPacket::Message{general, "hej från a 👋"}});
+    auto at_a = expect_kind<ServerPacket::NewMessage>(a.read());
+    EXPECT_EQ(expect_kind<ServerPacket::NewMessage>(b.read()), at_a);
+    EXPECT_EQ(at_a.content, "hej från a 👋");
+    EXPECT_EQ(at_a.user.name, "alice");
+
+    b.send({ClientPacket::CreateChannel{"nytt", false}});
+    for (ChatClient* client : {&a, &b}) {
+        auto fresh = expect_kind<ServerPacket::ServerData>(client->read());
+        EXPECT_EQ(fresh.channels.back().name, "nytt");
+        EXPECT_EQ(fresh.channels.size(), data.channels.size() + 1);
+    }
+    // Nothing was sent to the connection that has not signed in.
+    unsigned_in.send({ClientPacket::AuthToken{"x"}});
+    EXPECT_EQ(expect_kind<ServerPacket::Error>(unsigned_in.read()).code, protocol::Error::AuthFail);
+}
+
+TEST_F(ServerTest, SeededPicturesAreServedFromThisRunsPort) {
+    ChatClient client(server->chat_port());
+    auto data = client.sign_in(token());
+    auto pictures = history(client, channel_named(data, "pictures"), std::nullopt,
+                            channel_named(data, "empty"));
+    const std::string host = "http://127.0.0.1:" + std::to_string(server->picture_port());
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back().content, "Look <image:" + host + "/images/cat.png> nice");
+
+    auto cat = http_request("GET", host + "/images/cat.png");
+    EXPECT_EQ(cat.status, 200);
+    EXPECT_EQ(cat.body, "cat bytes");
+    EXPECT_EQ(cat.content_type, "image/png");
+    EXPECT_EQ(http_request("GET", host + "/images/missing.png").status, 404);
+    EXPECT_TRUE(logged("picture host: GET /images/cat.png 200"));
+    EXPECT_TRUE(logged("picture host: GET /images/missing.png 404"));
+}
+
+TEST_F(ServerTest, ARestartKeepsTokensMessagesAndCertificates) {
+    const std::string issued = token();
+    const std::string ca = read_file(ca_file());
+    std::int64_t posted_id = 0;
+    {
+        ChatClient client(server->chat_port());
+        auto data = client.sign_in(issued);
+        client.send({ClientPacket::Message{channel_named(data, "general"), "före omstarten"}});
+        posted_id = expect_kind<ServerPacket::NewMessage>(client.read()).id;
+    }
+    server.reset();
+    options.demo_password.reset();
+    start();
+
+    EXPECT_EQ(read_file(ca_file()), ca);
+    for (const auto& key : {server->tls().ca_key, server->tls().server_key}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(key.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << key;
+    }
+
+    ChatClient client(server->chat_port());
+    auto data = client.sign_in(issued);
+    EXPECT_EQ(data.channels.size(), 6u);  // seeded once only
+    auto general =
+        history(client, channel_named(data, "general"), std::nullopt, channel_named(data, "empty"));
+    ASSERT_FALSE(general.empty());
+    EXPECT_EQ(general.front().id, posted_id);
+    EXPECT_EQ(general.front().content, "före omstarten");
+    auto pictures = history(client, channel_named(data, "pictures"), std::nullopt,
+                            channel_named(data, "empty"));
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_NE(pictures.back().content.find(
+                  "http://127.0.0.1:" + std::to_string(server->picture_port()) + "/images/"),
+              std::string::npos);
+
+    // A password made for this run replaces the given one.
+    const std::string fresh = server->demo_password();
+    EXPECT_EQ(fresh.size(), 12u);
+    EXPECT_EQ(login("alice", demo_password).status, 401);
+    EXPECT_EQ(login("alice", fresh).status, 200);
+}
+
+TEST_F(ServerTest, BadInputIsAnsweredAndOthersCarryOn) {
+    ChatClient talker(server->chat_port());
+    ChatClient rambler(server->chat_port());
+    ChatClient deaf(server->chat_port());
+    auto data = talker.sign_in(token());
+    rambler.sign_in(token());
+    deaf.sign_in(token());
+    const auto general = channel_named(data, "general");
+    const auto many = channel_named(data, "long-history");
+
+    talker.send_raw("{\"message\":\n");
+    EXPECT_EQ(expect_kind<ServerPacket::Error>(talker.read()).reason, "Malformed packet");
+
+    // A line over the bound: an error, then the end of the connection.
+    rambler.send_raw(std::string(max_line_bytes + 1, 'x'));
+    EXPECT_EQ(expect_kind<ServerPacket::Error>(rambler.read()).reason, "Line too long");
+    EXPECT_TRUE(rambler.closed_by_server());
+
+    // A client that asks and never reads is dropped once its answers pile up; the
+    // others are served all along.
+    const std::string ask =
+        *protocol::encode(ClientPacket{ClientPacket::GetChannelMessages{many, std::nullopt}}) +
+        "\n";
+    for (int i = 0; i < 200; ++i) {
+        deaf.send_raw(ask);
+    }
+    talker.send({ClientPacket::Message{general, "still here"}});
+    ServerPacket::NewMessage echo;
+    do {  // the deaf one's own copies of broadcasts do not reach the talker
+        echo = expect_kind<ServerPacket::NewMessage>(talker.read());
+    } while (echo.content != "still here" && echo.id != 0);
+    EXPECT_EQ(echo.content, "still here");
+    EXPECT_TRUE(deaf.closed_by_server());
+    EXPECT_TRUE(logged_containing(" is not reading; dropped"));
+}
+
+}  // namespace
+}  // namespace devserver

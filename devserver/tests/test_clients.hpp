@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/packets.hpp"
+
+namespace devserver {
+
+// A chat connection to 127.0.0.1 with blocking reads that give up after a few seconds,
+// so that a missing answer fails the test instead of hanging it.
+class ChatClient {
+  public:
+    explicit ChatClient(std::uint16_t port);
+    ~ChatClient();
+    ChatClient(const ChatClient&) = delete;
+    ChatClient& operator=(const ChatClient&) = delete;
+
+    void send_raw(std::string_view bytes);
+    void send(const protocol::ClientPacket& packet);
+
+    // The next line without its line feed; empty at the end of the stream or on time-out.
+    std::optional<std::string> read_line();
+    // The next line decoded; empty when there is none or it does not decode.
+    std::optional<protocol::ServerPacket> read();
+    // Whether the server closes the connection (after anything it still sends).
+    bool closed_by_server();
+
+    // AuthToken, then expects LoginSuccess and ServerData; returns the latter.
+    protocol::ServerPacket::ServerData sign_in(const std::string& token);
+
+  private:
+    int fd_ = -1;
+    std::string buffer_;
+};
+
+struct HttpAnswer {
+    long status = 0;  // 0 when the request failed
+    std::string body;
+    std::string content_type;
+    std::string error;  // libcurl's description when it failed
+};
+
+// One request with libcurl; with `ca_file`, HTTPS trusts only that CA.
+HttpAnswer http_request(const std::string& method, const std::string& url,
+                        const std::string& body = "", const std::string& ca_file = "");
+
+}  // namespace devserver
