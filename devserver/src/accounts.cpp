@@ -36,10 +36,17 @@ std::int64_t seconds_now() {
 }  // namespace
 
 Accounts::Accounts(Database& db, std::int64_t kdf_iterations)
-    : db_(db), kdf_iterations_(kdf_iterations), stand_in_(hash_password("", kdf_iterations)) {}
+    : db_(db), kdf_iterations_(kdf_iterations) {}
+
+PasswordHash Accounts::hash(std::string_view password) const {
+    return hash_password(password, kdf_iterations_);
+}
 
 std::int64_t Accounts::set_password(std::string_view username, std::string_view password) {
-    PasswordHash hash = hash_password(password, kdf_iterations_);
+    return set_password_hash(username, hash(password));
+}
+
+std::int64_t Accounts::set_password_hash(std::string_view username, const PasswordHash& hash) {
     return db_.with([&](Sqlite& db) {
         Statement upsert(db,
                          "INSERT INTO users (name, kdf, kdf_iterations, salt, password_hash) "
@@ -59,6 +66,7 @@ std::int64_t Accounts::set_password(std::string_view username, std::string_view 
 std::optional<std::string> Accounts::login(std::string_view username, std::string_view password) {
     auto user = db_.with([&](Sqlite& db) { return find_user(db, username); });
     if (!user) {
+        std::call_once(stand_in_made_, [this] { stand_in_ = hash(""); });
         password_matches(password, stand_in_);
         return std::nullopt;
     }

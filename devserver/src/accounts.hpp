@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ class Accounts {
     // Makes the user when there is none of that name, and gives them this password
     // either way. Returns the user's id.
     std::int64_t set_password(std::string_view username, std::string_view password);
+    // The same with the hash made beforehand (several can be made at once).
+    std::int64_t set_password_hash(std::string_view username, const PasswordHash& hash);
+
+    // A hash at this store's cost.
+    PasswordHash hash(std::string_view password) const;
 
     // A fresh token for the user when the password is theirs. The slow hash runs
     // without holding the database, so the chat server is not held up by a sign-in.
@@ -32,7 +38,8 @@ class Accounts {
     Database& db_;
     std::int64_t kdf_iterations_;
     // Checked against when the user is unknown, so such an answer takes as long as a
-    // wrong password and does not tell which names exist.
+    // wrong password and does not tell which names exist. Made on first need.
+    std::once_flag stand_in_made_;
     PasswordHash stand_in_;
 };
 

@@ -148,8 +148,13 @@ struct Hub {
             if (const auto* m = std::get_if<protocol::ServerPacket::NewMessage>(&packet.value)) {
                 log.line("chat: " + m->user.name + " posted message " + std::to_string(m->id) +
                          " in channel " + std::to_string(m->channel_id));
-            } else if (std::holds_alternative<protocol::ServerPacket::ServerData>(packet.value)) {
-                log.line("chat: " + c.session.user()->username + " created a channel");
+            } else if (const auto* data =
+                           std::get_if<protocol::ServerPacket::ServerData>(&packet.value);
+                       data && !data->channels.empty()) {
+                // Ids grow, so the new channel is the last one.
+                const auto& channel = data->channels.back();
+                log.line("chat: " + c.session.user()->username + " created channel " +
+                         std::to_string(channel.id) + " " + printable(channel.name));
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "seed.hpp"
 
+#include <future>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "local_time.hpp"
@@ -39,11 +41,18 @@ constexpr std::chrono::minutes days(int n) {
 
 void seed_demo(ChatStore& store, Accounts& accounts, const SeedSettings& settings) {
     Seeder s{store, settings, {settings.demo_user}};
+    // Each hash takes a good part of a second: they are made side by side.
+    std::vector<std::pair<std::string, std::future<PasswordHash>>> others;
     for (std::string_view name : {"bob", "carol", "dave"}) {
         if (name != settings.demo_user.username) {
-            const std::int64_t id = accounts.set_password(name, new_password());
-            s.authors.push_back({.user_id = id, .username = std::string(name), .admin = false});
+            others.emplace_back(name, std::async(std::launch::async, [&accounts] {
+                                    return accounts.hash(new_password());
+                                }));
         }
+    }
+    for (auto& [name, hash] : others) {
+        const std::int64_t id = accounts.set_password_hash(name, hash.get());
+        s.authors.push_back({.user_id = id, .username = name, .admin = false});
     }
 
     auto general = store.create_channel("general").id;
