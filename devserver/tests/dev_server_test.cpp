@@ -236,8 +236,10 @@ TEST_F(ServerTest, SeededPicturesAreServedFromThisRunsPort) {
     EXPECT_EQ(cat.body, "cat bytes");
     EXPECT_EQ(cat.content_type, "image/png");
     EXPECT_EQ(http_request("GET", host + "/images/missing.png").status, 404);
+    EXPECT_EQ(http_request("GET", host + "/cat.png").status, 404);
     EXPECT_TRUE(logged("picture host: GET /images/cat.png 200"));
     EXPECT_TRUE(logged("picture host: GET /images/missing.png 404"));
+    EXPECT_TRUE(logged("picture host: GET /cat.png 404"));
 }
 
 TEST_F(ServerTest, ARestartKeepsTokensMessagesAndCertificates) {
