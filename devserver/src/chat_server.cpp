@@ -132,7 +132,20 @@ struct Hub {
                 .code = protocol::Error::ConnectionError, .reason = "Server error"}});
         }
         log_outcome(c, was_signed_in, out);
+        log_history_request(c, line);
         deliver(c, out);
+    }
+
+    // Shows which channel a client opened (the end-to-end tests watch for it).
+    void log_history_request(const Connection& c, std::string_view line) {
+        const auto packet = protocol::decode_client_packet(line);
+        const auto* get =
+            packet ? std::get_if<protocol::ClientPacket::GetChannelMessages>(&packet->value)
+                   : nullptr;
+        if (get && c.session.user()) {
+            log.line("chat: " + c.session.user()->username + " asked for the messages of channel " +
+                     std::to_string(get->channel_id));
+        }
     }
 
     void log_outcome(const Connection& c, bool was_signed_in, const Outgoing& out) {
