@@ -1,13 +1,12 @@
-#include "e2e/client_process.hpp"
+#include "e2e/child_process.hpp"
 
 #include <QProcessEnvironment>
 #include <functional>
 #include <thread>
 
-ClientProcess::ClientProcess(const std::map<std::string, std::optional<std::string>>& env,
-                             const std::string& working_dir) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const Environment& env, const std::string& working_dir) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     for (const auto& [key, value] : env) {
         if (value) {
             environment.insert(QString::fromStdString(key), QString::fromStdString(*value));
@@ -17,18 +16,23 @@ ClientProcess::ClientProcess(const std::map<std::string, std::optional<std::stri
     }
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(QString::fromStdString(working_dir));
-    process_.start(CLIENT_BINARY, {});
+    QStringList arguments;
+    for (const auto& arg : args)
+        arguments << QString::fromStdString(arg);
+    process_.start(QString::fromStdString(program), arguments);
     process_.waitForStarted();
 }
 
-ClientProcess::~ClientProcess() { kill(); }
+ChildProcess::~ChildProcess() {
+    kill();
+}
 
-void ClientProcess::collect() {
+void ChildProcess::collect() {
     out_ += process_.readAllStandardOutput().toStdString();
     err_ += process_.readAllStandardError().toStdString();
 }
 
-bool ClientProcess::wait_finished(std::chrono::milliseconds timeout) {
+bool ChildProcess::wait_finished(std::chrono::milliseconds timeout) {
     const bool done = process_.state() == QProcess::NotRunning ||
                       process_.waitForFinished(static_cast<int>(timeout.count()));
     collect();
@@ -36,48 +40,71 @@ bool ClientProcess::wait_finished(std::chrono::milliseconds timeout) {
 }
 
 namespace {
-bool wait_for(const std::string& text, std::chrono::milliseconds timeout, QProcess& process,
-              const std::function<void()>& collect, const std::string& buffer) {
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+bool wait_for(const std::string& text, std::size_t times, std::chrono::milliseconds timeout,
+              QProcess& process, const std::function<void()>& collect, const std::string& buffer) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         collect();
-        if (buffer.find(text) != std::string::npos) return true;
+        if (occurrences(buffer, text) >= times)
+            return true;
         if (process.state() == QProcess::NotRunning) {
             collect();
-            return buffer.find(text) != std::string::npos;
+            return occurrences(buffer, text) >= times;
         }
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         process.waitForReadyRead(50);
     }
 }
 }  // namespace
 
-bool ClientProcess::wait_stdout(const std::string& text, std::chrono::milliseconds timeout) {
-    return wait_for(text, timeout, process_, [this] { collect(); }, out_);
+bool ChildProcess::wait_stdout(const std::string& text, std::chrono::milliseconds timeout) {
+    return wait_for(
+        text, 1, timeout, process_, [this] { collect(); }, out_);
 }
 
-bool ClientProcess::wait_stderr(const std::string& text, std::chrono::milliseconds timeout) {
-    return wait_for(text, timeout, process_, [this] { collect(); }, err_);
+bool ChildProcess::wait_stdout_times(const std::string& text, std::size_t times,
+                                     std::chrono::milliseconds timeout) {
+    return wait_for(
+        text, times, timeout, process_, [this] { collect(); }, out_);
 }
 
-bool ClientProcess::running() const { return process_.state() != QProcess::NotRunning; }
+bool ChildProcess::wait_stderr(const std::string& text, std::chrono::milliseconds timeout) {
+    return wait_for(
+        text, 1, timeout, process_, [this] { collect(); }, err_);
+}
 
-void ClientProcess::kill() {
+bool ChildProcess::running() const {
+    return process_.state() != QProcess::NotRunning;
+}
+
+void ChildProcess::kill() {
     if (running()) {
         process_.kill();
         process_.waitForFinished(5000);
     }
 }
 
-int ClientProcess::exit_code() const { return process_.exitCode(); }
-bool ClientProcess::crashed() const { return process_.exitStatus() == QProcess::CrashExit; }
+int ChildProcess::exit_code() const {
+    return process_.exitCode();
+}
+bool ChildProcess::crashed() const {
+    return process_.exitStatus() == QProcess::CrashExit;
+}
 
-std::string ClientProcess::out() {
+std::string ChildProcess::out() {
     collect();
     return out_;
 }
 
-std::string ClientProcess::err() {
+std::string ChildProcess::err() {
     collect();
     return err_;
 }

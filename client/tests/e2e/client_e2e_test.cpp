@@ -20,7 +20,7 @@ const std::string host_message =
 
 // A fresh working directory per test, so no .env of the build tree is found.
 class TempDir {
-public:
+  public:
     TempDir() {
         path_ = fs::temp_directory_path() /
                 ("client-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
@@ -30,12 +30,14 @@ public:
     ~TempDir() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     static inline int counter_ = 0;
     fs::path path_;
 };
 
-std::string read_assets_dir() { return SOURCE_ROOT; }
+std::string read_assets_dir() {
+    return SOURCE_ROOT;
+}
 
 }  // namespace
 
@@ -47,9 +49,8 @@ TEST(ClientEndToEnd, AppliesServerPacketsAndEndsWhenTheServerCloses) {
     EXPECT_EQ(server.read_line(), R"({"auth_token":"tok-1"})");
     EXPECT_TRUE(client.wait_stdout("Establishing connection to " + server.host() + "...\n"));
 
-    server.send_line(
-        R"({"server_data":{"name":"test","channels":[{"id":5,"name":"general"},)"
-        R"({"id":6,"name":"random"}],"members":[{"user_id":3,"username":"admin"}]}})");
+    server.send_line(R"({"server_data":{"name":"test","channels":[{"id":5,"name":"general"},)"
+                     R"({"id":6,"name":"random"}],"members":[{"user_id":3,"username":"admin"}]}})");
     EXPECT_EQ(server.read_line(), R"({"get_channel_messages":{"channel_id":5,"before":null}})");
     EXPECT_TRUE(client.wait_stdout("Server name is test\n"));
     EXPECT_TRUE(client.wait_stderr(
@@ -64,9 +65,8 @@ TEST(ClientEndToEnd, AppliesServerPacketsAndEndsWhenTheServerCloses) {
     EXPECT_TRUE(client.wait_stderr("Error: Unauthorized: not yet\n"));
     // The login success switches to the main screen; a message for it arrives too.
     server.send_line(R"({"login_success":{"user":[3,"admin",true]}})");
-    server.send_line(
-        R"({"new_message":{"id":1,"user":{"name":"admin"},"channel_id":5,)"
-        R"("timestamp":"2024-05-01T18:30:05.250","content":"hello"}})");
+    server.send_line(R"({"new_message":{"id":1,"user":{"name":"admin"},"channel_id":5,)"
+                     R"("timestamp":"2024-05-01T18:30:05.250","content":"hello"}})");
 
     server.close_connection();
     ASSERT_TRUE(client.wait_finished());
@@ -139,11 +139,11 @@ TEST_P(ClientDotenv, ReadsTheFileOfAParentDirectory) {
     EXPECT_EQ(client.exit_code(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClientDotenv,
-    ::testing::Values(DotenvCase{"TokenFromFile", std::nullopt, "from-dotenv"},
-                      DotenvCase{"EnvironmentWins", std::string("from-env"), "from-env"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClientDotenv,
+                         ::testing::Values(DotenvCase{"TokenFromFile", std::nullopt, "from-dotenv"},
+                                           DotenvCase{"EnvironmentWins", std::string("from-env"),
+                                                      "from-env"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

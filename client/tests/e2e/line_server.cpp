@@ -40,55 +40,10 @@ LineServer::~LineServer() {
 }
 
 bool LineServer::accept(std::chrono::milliseconds timeout) {
-    if (listen_fd_ < 0 || !wait_readable(listen_fd_, timeout)) return false;
-    conn_fd_ = ::accept(listen_fd_, nullptr, nullptr);
-    return conn_fd_ >= 0;
-}
-
-std::optional<std::string> LineServer::read_line(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-            std::string line = buffer_.substr(0, nl);
-            buffer_.erase(0, nl + 1);
-            return line;
-        }
-        if (eof_ || conn_fd_ < 0) return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !wait_readable(conn_fd_, left)) return std::nullopt;
-        char chunk[4096];
-        const ssize_t n = ::recv(conn_fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            eof_ = true;
-            continue;
-        }
-        buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-bool LineServer::wait_for_eof(std::chrono::milliseconds timeout) {
-    while (!eof_) {
-        if (!read_line(timeout)) break;
-    }
-    return eof_;
-}
-
-void LineServer::send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(conn_fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
-    }
-}
-
-void LineServer::close_connection() {
-    if (conn_fd_ >= 0) {
-        ::shutdown(conn_fd_, SHUT_RDWR);
-        ::close(conn_fd_);
-        conn_fd_ = -1;
-    }
+    if (listen_fd_ < 0 || !wait_readable(listen_fd_, timeout))
+        return false;
+    conn_.adopt(::accept(listen_fd_, nullptr, nullptr));
+    return conn_.connected();
 }
 
 void LineServer::stop_listening() {

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "e2e/line_connection.hpp"
+
 // A chat server stand-in for end-to-end tests: listens on 127.0.0.1 (an ephemeral
 // port), takes one connection and talks newline-delimited text over it.
 class LineServer {
-public:
+  public:
     LineServer();
     ~LineServer();
     LineServer(const LineServer&) = delete;
@@ -20,21 +22,24 @@ public:
     // Waits for the client to connect.
     bool accept(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // The next line from the client (without its line feed); empty on timeout or EOF.
-    std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::optional<std::string> read_line(
+        std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return conn_.read_line(timeout);
+    }
     // True when the client closed its sending side (read returns end of stream).
-    bool wait_for_eof(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool wait_for_eof(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return conn_.wait_for_eof(timeout);
+    }
     // Sends raw bytes.
-    void send(const std::string& bytes);
+    void send(const std::string& bytes) { conn_.send(bytes); }
     void send_line(const std::string& line) { send(line + "\n"); }
     // Ends the conversation: shuts down and closes the connection.
-    void close_connection();
+    void close_connection() { conn_.close(); }
     // Stops listening, so that later connection attempts are refused.
     void stop_listening();
 
-private:
+  private:
     int listen_fd_ = -1;
-    int conn_fd_ = -1;
+    LineConnection conn_;
     std::uint16_t port_ = 0;
-    std::string buffer_;
-    bool eof_ = false;
 };

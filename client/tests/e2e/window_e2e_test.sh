@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The client in a real X server (Xvfb), driven with xdotool as a person would: sign in
+# over HTTPS with the demo user, chat, switch channel with Alt+J. Against a real
+# chat-devserver with a fresh data folder.
+#
+#   window_e2e_test.sh CLIENT DEVSERVER WORK_DIR AUTH_PORT SOURCE_ROOT
+#
+# CLIENT must be built to sign in at https://localhost:AUTH_PORT and to trust
+# WORK_DIR/data/ca.pem (the server makes that CA on its first start). Leaves
+# WORK_DIR/main.png, a screenshot of the main screen.
+set -euo pipefail
+client=$1
+devserver=$2
+work=$3
+auth_port=$4
+source_root=$5
+
+data=$work/data
+server_log=$work/devserver.log
+client_log=$work/client.log
+rm -rf "$work"
+mkdir -p "$work"
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$server_log" "$client_log"; do
+        [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# waits until the file holds a line matching the extended regular expression
+wait_for_line() {
+    local file=$1 pattern=$2
+    for _ in $(seq 300); do
+        grep -qE "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "no line matching '$pattern' in $file"
+}
+
+# A display number nobody uses, chosen by the X server itself.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>"$work/xvfb.log")
+xvfb_pid=$!
+pids+=($xvfb_pid)
+read -r -t 20 display_number <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$display_number
+
+"$devserver" --data-dir "$data" --chat-port 0 --auth-port "$auth_port" --picture-port 0 \
+    >"$server_log" 2>&1 &
+pids+=($!)
+wait_for_line "$server_log" '^ready$'
+chat_address=$(sed -n 's/^chat server on //p' "$server_log")
+demo_user=$(sed -n 's/^demo user: //p' "$server_log")
+user_name=${demo_user%% / *}
+password=${demo_user#* / }
+
+# No TOKEN: the login form comes first. The client reads its loading image relative to
+# the working directory.
+(cd "$source_root" && exec env -u TOKEN HOST="$chat_address" "$client") >"$client_log" 2>&1 &
+client_pid=$!
+pids+=($client_pid)
+
+window=$(xdotool search --sync --onlyvisible --name '^Client - Qt$' | head -n 1)
+[ -n "$window" ] || fail "the client window did not appear"
+# No window manager: the keyboard follows the pointer, so keep it over the window.
+xdotool mousemove --window "$window" 640 200
+sleep 0.5
+
+xdotool type --delay 100 "$user_name"
+xdotool key Return
+xdotool type --delay 100 "$password"
+xdotool key Return
+wait_for_line "$client_log" '^Server name is '
+# The main screen asks for the first channel's history once the server data is in.
+asked='asked for the messages of channel'
+wait_for_line "$server_log" "$asked"
+
+# Tab puts the focus into the chat input (the only text field of the main screen);
+# Enter sends what was typed there, and the server stores it.
+sleep 0.5
+xdotool key Tab
+text="Hej från fönstret $RANDOM"
+xdotool type --delay 100 "$text"
+xdotool key Return
+wait_for_line "$server_log" "$user_name posted message"
+stored=$(sqlite3 "$data/chat.sqlite3" 'SELECT content FROM messages ORDER BY id DESC LIMIT 1')
+[ "$stored" = "$text" ] || fail "the server stored '$stored', not '$text'"
+
+requests=$(grep -c "$asked" "$server_log")
+xdotool key alt+j
+for _ in $(seq 100); do
+    [ "$(grep -c "$asked" "$server_log")" -gt "$requests" ] && break
+    sleep 0.1
+done
+[ "$(grep -c "$asked" "$server_log")" -gt "$requests" ] ||
+    fail "Alt+J did not ask for the next channel's messages"
+
+# One channel further: the pictures, for the screenshot.
+xdotool key alt+j
+wait_for_line "$server_log" 'picture host: GET .* 200'
+sleep 1.5
+import -window "$window" "$work/main.png" || fail "no screenshot"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended early"
+echo "ok: signed in as $user_name, posted, switched channel; screenshot $work/main.png"

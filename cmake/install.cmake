@@ -1,0 +1,38 @@
+# `cmake --install build [--prefix DIR]`: the client and the demo server in bin/, the
+# client's data folder under share/chat-client/ and a desktop entry that starts the
+# client in that folder. The client reads assets/loading_image.png relative to its
+# working directory, and looks for a .env there and in the folders above it.
+include(GNUInstallDirs)
+
+set(CHAT_INSTALL_HOST "" CACHE STRING
+    "Chat server (host:port) written to the installed .env; empty: no .env is installed")
+
+# Kept as share/ (not CMAKE_INSTALL_DATADIR): the desktop entry below names the same path.
+set(chat_data_dir share/chat-client)
+
+install(TARGETS client chat-devserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/loading_image.png
+        DESTINATION ${chat_data_dir}/assets)
+if(CHAT_INSTALL_HOST)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/install.env "HOST=${CHAT_INSTALL_HOST}\n")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install.env DESTINATION ${chat_data_dir}
+            RENAME .env)
+endif()
+
+# The entry names absolute paths, so it is written when installing: only then is the
+# prefix known (`--prefix` may replace the configured one). DESTDIR is where the tree is
+# staged, not where it will live, so it is left out of the paths inside the file.
+install(CODE [[
+    set(prefix "${CMAKE_INSTALL_PREFIX}")
+    set(entry "$ENV{DESTDIR}${prefix}/share/applications/chat-client.desktop")
+    file(WRITE "${entry}" "[Desktop Entry]
+Type=Application
+Name=Chat client
+Comment=Channels, members and messages of a chat server
+Exec=${prefix}/bin/client
+Path=${prefix}/share/chat-client
+Terminal=false
+Categories=Network;Chat;InstantMessaging;
+")
+    message(STATUS "Installing: ${entry}")
+]])
