@@ -121,7 +121,8 @@ struct Hub {
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        const bool was_signed_in = c.session.user().has_value();
+        // Who did it, in the log: the user once signed in, the peer's address before.
+        const std::string who = c.session.user() ? c.session.user()->username : c.peer;
         Outgoing out;
         try {
             out = c.session.handle_line(line, store, accounts,
@@ -131,43 +132,17 @@ struct Hub {
             out.to_sender.push_back({protocol::ServerPacket::Error{
                 .code = protocol::Error::ConnectionError, .reason = "Server error"}});
         }
-        log_outcome(c, was_signed_in, out);
-        log_history_request(c, line);
+        log_outcome(who, out);
         deliver(c, out);
     }
 
-    // Shows which channel a client opened (the end-to-end tests watch for it).
-    void log_history_request(const Connection& c, std::string_view line) {
-        const auto packet = protocol::decode_client_packet(line);
-        const auto* get =
-            packet ? std::get_if<protocol::ClientPacket::GetChannelMessages>(&packet->value)
-                   : nullptr;
-        if (get && c.session.user()) {
-            log.line("chat: " + c.session.user()->username + " asked for the messages of channel " +
-                     std::to_string(get->channel_id));
-        }
-    }
-
-    void log_outcome(const Connection& c, bool was_signed_in, const Outgoing& out) {
-        if (!was_signed_in && c.session.user()) {
-            log.line("chat: " + c.peer + " signed in as " + c.session.user()->username);
+    void log_outcome(const std::string& who, const Outgoing& out) {
+        if (!out.event.empty()) {
+            log.line("chat: " + who + " " + out.event);
         }
         for (const auto& packet : out.to_sender) {
             if (const auto* error = std::get_if<protocol::ServerPacket::Error>(&packet.value)) {
-                log.line("chat: " + c.peer + " refused: " + error->reason);
-            }
-        }
-        for (const auto& packet : out.to_everyone) {
-            if (const auto* m = std::get_if<protocol::ServerPacket::NewMessage>(&packet.value)) {
-                log.line("chat: " + m->user.name + " posted message " + std::to_string(m->id) +
-                         " in channel " + std::to_string(m->channel_id));
-            } else if (const auto* data =
-                           std::get_if<protocol::ServerPacket::ServerData>(&packet.value);
-                       data && !data->channels.empty()) {
-                // Ids grow, so the new channel is the last one.
-                const auto& channel = data->channels.back();
-                log.line("chat: " + c.session.user()->username + " created channel " +
-                         std::to_string(channel.id) + " " + printable(channel.name));
+                log.line("chat: " + who + " refused: " + error->reason);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "log.hpp"
 #include "protocol/json.hpp"
 #include "protocol/overloaded.hpp"
 
@@ -37,57 +38,63 @@ Outgoing ChatSession::handle(const ClientPacket& packet, ChatStore& store, Accou
     if (!user_ && !std::holds_alternative<ClientPacket::AuthToken>(packet.value)) {
         return reply(error(protocol::Error::Unauthorized, "Sign in with auth_token first"));
     }
-    return std::visit(protocol::overloaded{
-                          [&](const ClientPacket::AuthToken& auth) {
-                              auto user = accounts.user_for_token(auth.token);
-                              if (!user) {
-                                  return reply(error(protocol::Error::AuthFail, "Invalid token"));
-                              }
-                              user_ = *user;
-                              Outgoing out = reply({ServerPacket::LoginSuccess{*user}});
-                              out.to_sender.push_back({store.server_data()});
-                              return out;
-                          },
-                          [&](const ClientPacket::GetChannelMessages& get) {
-                              if (!store.has_channel(get.channel_id)) {
-                                  return refusal("No such channel");
-                              }
-                              Outgoing out;
-                              for (auto& message : store.history(get.channel_id, get.before)) {
-                                  out.to_sender.push_back({std::move(message)});
-                              }
-                              return out;
-                          },
-                          [&](const ClientPacket::CreateChannel& create) {
-                              if (is_blank(create.name)) {
-                                  return refusal("A channel needs a name");
-                              }
-                              if (create.name.size() > max_channel_name_bytes) {
-                                  return refusal("Channel name too long");
-                              }
-                              store.create_channel(create.name, create.is_private);
-                              Outgoing out;
-                              out.to_everyone.push_back({store.server_data()});
-                              return out;
-                          },
-                          [&](const ClientPacket::Message& message) {
-                              if (is_blank(message.content)) {
-                                  return refusal("Empty message");
-                              }
-                              if (message.content.size() > max_message_bytes) {
-                                  return refusal("Message too long");
-                              }
-                              auto stored =
-                                  store.post(message.channel_id, *user_, now, message.content);
-                              if (!stored) {
-                                  return refusal("No such channel");
-                              }
-                              Outgoing out;
-                              out.to_everyone.push_back({std::move(*stored)});
-                              return out;
-                          },
-                      },
-                      packet.value);
+    return std::visit(
+        protocol::overloaded{
+            [&](const ClientPacket::AuthToken& auth) {
+                auto user = accounts.user_for_token(auth.token);
+                if (!user) {
+                    return reply(error(protocol::Error::AuthFail, "Invalid token"));
+                }
+                user_ = *user;
+                Outgoing out = reply({ServerPacket::LoginSuccess{*user}});
+                out.to_sender.push_back({store.server_data()});
+                out.event = "signed in as " + user->username;
+                return out;
+            },
+            [&](const ClientPacket::GetChannelMessages& get) {
+                if (!store.has_channel(get.channel_id)) {
+                    return refusal("No such channel");
+                }
+                Outgoing out;
+                for (auto& message : store.history(get.channel_id, get.before)) {
+                    out.to_sender.push_back({std::move(message)});
+                }
+                out.event = "asked for the messages of channel " + std::to_string(get.channel_id);
+                return out;
+            },
+            [&](const ClientPacket::CreateChannel& create) {
+                if (is_blank(create.name)) {
+                    return refusal("A channel needs a name");
+                }
+                if (create.name.size() > max_channel_name_bytes) {
+                    return refusal("Channel name too long");
+                }
+                auto channel = store.create_channel(create.name, create.is_private);
+                Outgoing out;
+                out.to_everyone.push_back({store.server_data()});
+                out.event =
+                    "created channel " + std::to_string(channel.id) + " " + printable(channel.name);
+                return out;
+            },
+            [&](const ClientPacket::Message& message) {
+                if (is_blank(message.content)) {
+                    return refusal("Empty message");
+                }
+                if (message.content.size() > max_message_bytes) {
+                    return refusal("Message too long");
+                }
+                auto stored = store.post(message.channel_id, *user_, now, message.content);
+                if (!stored) {
+                    return refusal("No such channel");
+                }
+                Outgoing out;
+                out.event = "posted message " + std::to_string(stored->id) + " in channel " +
+                            std::to_string(stored->channel_id);
+                out.to_everyone.push_back({std::move(*stored)});
+                return out;
+            },
+        },
+        packet.value);
 }
 
 Outgoing ChatSession::handle_line(std::string_view line, ChatStore& store, Accounts& accounts,

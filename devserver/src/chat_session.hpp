@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct Outgoing {
     std::vector<protocol::ServerPacket> to_sender;
     // To every signed-in connection, the sender's own included.
     std::vector<protocol::ServerPacket> to_everyone;
+    // What happened, for the log after the name of who did it ("posted message 12 in
+    // channel 1"); empty for a refusal, whose error packet says it. The end-to-end tests
+    // watch for these lines.
+    std::string event;
 };
 
 // The server's side of one chat connection: who is signed in on it, and the answer to

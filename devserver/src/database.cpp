@@ -63,9 +63,9 @@ Database::Database(const std::filesystem::path& file) : db_(file.string()) {
     }
     transaction([](Sqlite& db) {
         db.exec(schema);
-        db.exec("PRAGMA user_version = 1");
+        // A pragma takes no bound parameter; the number is the program's own.
+        db.exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
     });
-    fresh_ = true;
 }
 
 }  // namespace devserver

@@ -15,9 +15,6 @@ class Database {
     // Opens or creates the file and its tables.
     explicit Database(const std::filesystem::path& file);
 
-    // Whether the tables were made by this open (the database is empty).
-    bool fresh() const { return fresh_; }
-
     // Runs f(Sqlite&) under the lock; calls on one thread may nest.
     template <class F>
     auto with(F&& f) {
@@ -50,7 +47,6 @@ class Database {
   private:
     std::recursive_mutex mutex_;
     Sqlite db_;
-    bool fresh_ = false;
 };
 
 }  // namespace devserver

@@ -195,6 +195,7 @@ TEST_F(ServerTest, HistoryWithAndWithoutBefore) {
     auto older = history(client, many, middle, empty);
     EXPECT_EQ(std::vector(all.begin() + 1001, all.end()), older);
     EXPECT_TRUE(history(client, empty, std::nullopt, many).empty());
+    EXPECT_TRUE(logged("chat: alice asked for the messages of channel " + std::to_string(empty)));
 }
 
 TEST_F(ServerTest, PostsAndNewChannelsReachEveryConnection) {
@@ -210,6 +211,9 @@ TEST_F(ServerTest, PostsAndNewChannelsReachEveryConnection) {
     EXPECT_EQ(expect_kind<ServerPacket::NewMessage>(b.read()), at_a);
     EXPECT_EQ(at_a.content, "hej från a 👋");
     EXPECT_EQ(at_a.user.name, "alice");
+    // The end-to-end tests watch the log for these lines.
+    EXPECT_TRUE(logged("chat: alice posted message " + std::to_string(at_a.id) + " in channel " +
+                       std::to_string(general)));
 
     b.send({ClientPacket::CreateChannel{"nytt", false}});
     for (ChatClient* client : {&a, &b}) {
