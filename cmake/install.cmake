@@ -36,3 +36,7 @@ Categories=Network;Chat;InstantMessaging;
 ")
     message(STATUS "Installing: ${entry}")
 ]])
+
+add_test(NAME Install.ProgramsDataAndDesktopEntry
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/install_test.sh ${CMAKE_BINARY_DIR}
+        ${CMAKE_BINARY_DIR}/install-test)
