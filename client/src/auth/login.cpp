@@ -108,8 +108,12 @@ LoginOutcome login(const protocol::LoginDetails& details, const std::string& bas
                        curl_common::describe_failure(code, error_buffer));
     }
 
+    return read_login_body(exchange.body, url);
+}
+
+LoginOutcome read_login_body(std::string_view body, const std::string& url) {
     std::string error;
-    std::optional<std::string> token = protocol::decode_json_string(exchange.body, &error);
+    std::optional<std::string> token = protocol::decode_json_string(body, &error);
     if (!token) {
         return failure("decoding response body", url, error);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "protocol/records.hpp"
@@ -20,5 +21,9 @@ using LoginOutcome = std::variant<LoginSuccess, LoginFailure>;
 // when not empty, replaces the system's trusted authorities. Prints nothing.
 LoginOutcome login(const protocol::LoginDetails& details, const std::string& base_url,
                    const std::string& ca_file);
+
+// The outcome of an accepted answer's body, which holds the token as one JSON string;
+// a failure names `url`, where the body came from.
+LoginOutcome read_login_body(std::string_view body, const std::string& url);
 
 }  // namespace auth
