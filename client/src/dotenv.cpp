@@ -92,11 +92,14 @@ class LineParser {
         skip_blanks();
         if (!rest_.empty() && rest_.front() != '#')
             return std::nullopt;
+        if (value->size() > max_value)
+            return std::nullopt;
         return value;
     }
 
     // Text up to the first character for which `ends` holds (not consumed), with
-    // escapes and variable references resolved. Empty on a bad escape or an unclosed ${.
+    // escapes and variable references resolved. Empty on a bad escape, an unclosed ${
+    // or a text longer than max_value.
     template <typename Ends>
     std::optional<std::string> expanded(Ends ends) {
         std::string out;
@@ -139,6 +142,9 @@ class LineParser {
             } else {
                 out += c;
             }
+            // Stops a doubling chain before it takes the memory.
+            if (out.size() > max_value)
+                return std::nullopt;
         }
         return out;
     }

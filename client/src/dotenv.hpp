@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,6 +14,11 @@ struct Entry {
     std::string key;
     std::string value;
 };
+
+// A line whose value would be longer than this is a bad line. References to earlier
+// lines can double a value on every line, so a file of a few hundred bytes could
+// otherwise ask for more memory than there is.
+inline constexpr std::size_t max_value = 128 * 1024;
 
 // The lines of a .env text up to the first bad line (which is not included).
 // `from_environment` answers the value of a variable in the process environment.

@@ -81,6 +81,21 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"A=\\$FROMENV", {{"A", "$FROMENV"}}}));
 
 // A temporary directory tree, removed afterwards; the working directory is restored.
+TEST(ValueBound, LongerValueIsABadLine) {
+    // Every line doubles the one before: 2, 4, ... bytes, past the bound at A17.
+    std::string text = "A0=xx\n";
+    for (int i = 1; i <= 40; ++i) {
+        text += "A" + std::to_string(i) + "=$A" + std::to_string(i - 1) + "${A" +
+                std::to_string(i - 1) + "}\n";
+    }
+    const Pairs entries = parse_with_env(text);
+    ASSERT_EQ(entries.size(), 17u);
+    EXPECT_EQ(entries.back().second, std::string(dotenv::max_value, 'x'));
+
+    const std::string literal(dotenv::max_value + 1, 'y');
+    EXPECT_EQ(parse_with_env("A=1\nB='" + literal + "'\nC=3"), (Pairs{{"A", "1"}}));
+}
+
 class TempTree : public testing::Test {
   protected:
     void SetUp() override {
