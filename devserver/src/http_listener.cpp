@@ -1,6 +1,7 @@
 #include "http_listener.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +11,14 @@
 
 namespace devserver {
 
-HttpListener::HttpListener(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {}
+HttpListener::HttpListener(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+    // cpp-httplib sets SO_REUSEPORT by default, which lets a second server bind the same
+    // port and take a share of its connections; only SO_REUSEADDR (a quick restart).
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
 
 HttpListener::~HttpListener() {
     stop();

@@ -289,6 +289,25 @@ TEST_F(ServerTest, ARestartKeepsTokensMessagesAndCertificates) {
     EXPECT_EQ(login("alice", fresh).status, 200);
 }
 
+TEST_F(ServerTest, APortInUseStopsASecondServer) {
+    const std::uint16_t taken[] = {server->chat_port(), server->auth_port(),
+                                   server->picture_port()};
+    for (int which = 0; which < 3; ++which) {
+        Options second = options;
+        second.data_dir = (dir.path() / "second").string();
+        std::uint16_t* ports[] = {&second.chat_port, &second.auth_port, &second.picture_port};
+        *ports[which] = taken[which];
+        try {
+            DevServer(second, {}, log, test_kdf_iterations);
+            ADD_FAILURE() << "port " << taken[which] << " was shared";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot listen on 127.0.0.1:" + std::to_string(taken[which]) +
+                          ": Address already in use");
+        }
+    }
+}
+
 TEST_F(ServerTest, BadInputIsAnsweredAndOthersCarryOn) {
     ChatClient talker(server->chat_port());
     ChatClient rambler(server->chat_port());
