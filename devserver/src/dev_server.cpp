@@ -40,14 +40,18 @@ DevServer::DevServer(const Options& options, PictureSet pictures, Log& log,
                          dir.string());
     }
 
-    // Bound before anything is seeded or served: a port in use stops the start at once.
+    db_ = std::make_unique<Database>(dir / "chat.sqlite3");
+    accounts_ = std::make_unique<Accounts>(*db_, kdf_iterations);
+
+    // Bound before anything is written or served: a port in use stops the start at once,
+    // with the demo password of a server that may still run on this directory unchanged.
     tcp::acceptor chat = listen(io_, options.chat_port);
     chat_port_ = chat.local_endpoint().port();
     pictures_host_ = make_picture_host(pictures_, log);
     picture_port_ = pictures_host_->bind(options.picture_port);
+    login_ = make_login_service(tls_, *accounts_, log);
+    auth_port_ = login_->bind(options.auth_port);
 
-    db_ = std::make_unique<Database>(dir / "chat.sqlite3");
-    accounts_ = std::make_unique<Accounts>(*db_, kdf_iterations);
     store_ = std::make_unique<ChatStore>(
         *db_, "n00bs demo", "http://" + options.host_name + ":" + std::to_string(picture_port_));
     const std::int64_t demo_id = accounts_->set_password(demo_user_, demo_password_);
@@ -60,9 +64,6 @@ DevServer::DevServer(const Options& options, PictureSet pictures, Log& log,
         });
         notes_.push_back("seeded a new database in " + (dir / "chat.sqlite3").string());
     }
-
-    login_ = make_login_service(tls_, *accounts_, log);
-    auth_port_ = login_->bind(options.auth_port);
 
     start_chat_server(std::move(chat), *store_, *accounts_, log);
     chat_thread_ = std::thread([this] { io_.run(); });

@@ -293,8 +293,8 @@ TEST_F(ServerTest, APortInUseStopsASecondServer) {
     const std::uint16_t taken[] = {server->chat_port(), server->auth_port(),
                                    server->picture_port()};
     for (int which = 0; which < 3; ++which) {
-        Options second = options;
-        second.data_dir = (dir.path() / "second").string();
+        Options second = options;  // the same data directory, as a second demo would
+        second.demo_password.reset();
         std::uint16_t* ports[] = {&second.chat_port, &second.auth_port, &second.picture_port};
         *ports[which] = taken[which];
         try {
@@ -306,6 +306,8 @@ TEST_F(ServerTest, APortInUseStopsASecondServer) {
                           ": Address already in use");
         }
     }
+    // The running server's demo password was left as it printed it.
+    EXPECT_EQ(login("alice", demo_password).status, 200);
 }
 
 TEST_F(ServerTest, BadInputIsAnsweredAndOthersCarryOn) {
