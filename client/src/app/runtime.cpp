@@ -37,6 +37,11 @@ Runtime::Runtime() {
 Runtime::~Runtime() = default;
 
 int Runtime::exec() {
+    open();
+    return QApplication::exec();
+}
+
+void Runtime::open() {
     Startup startup = new_state();
     state_ = std::move(startup.state);
 
@@ -56,7 +61,6 @@ int Runtime::exec() {
             this, [this, id = *startup.focus_widget] { run(Task::Focus{id}); },
             Qt::QueuedConnection);
     }
-    return QApplication::exec();
 }
 
 void Runtime::dispatch(Message message) {

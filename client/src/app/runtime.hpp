@@ -26,6 +26,11 @@ public:
     // Boots, starts the subscriptions, opens the window, runs the start-up task and
     // then the event loop until the window is closed. Returns the loop's status.
     int exec();
+    // exec() without the event loop: the start-up task waits for one to run.
+    void open();
+
+    // The model as the last update left it.
+    const State& state() const { return state_; }
 
     // Safe from any thread; messages are applied on the GUI thread in arrival order.
     void dispatch(Message message);

@@ -1,0 +1,86 @@
+#include "ratio_report.hpp"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace bench_ratio {
+
+namespace {
+
+struct Cost {
+    double seconds = 0;
+    bool per_item = false;
+    bool median = false;
+};
+
+// Keeps the cost of every finished benchmark while the console shows the runs as usual.
+class RecordingReporter : public benchmark::ConsoleReporter {
+  public:
+    explicit RecordingReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate;
+            if (median && run.aggregate_name != "median")
+                continue;
+            Cost& cost = costs_[run.run_name.function_name];
+            // A median, once there is one, wins over the single repetitions.
+            if (cost.median && !median)
+                continue;
+            cost.median = median;
+            auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end() && items->second.value > 0) {
+                cost.seconds = 1 / items->second.value;
+                cost.per_item = true;
+            } else {
+                cost.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+                cost.per_item = false;
+            }
+        }
+    }
+
+    std::optional<Cost> cost_of(const std::string& name) const {
+        auto found = costs_.find(name);
+        if (found == costs_.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+  private:
+    std::map<std::string, Cost> costs_;
+};
+
+}  // namespace
+
+int run(int argc, char** argv, const std::vector<Pair>& pairs) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RecordingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                     : benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const Pair& pair : pairs) {
+        auto top = reporter.cost_of(pair.numerator);
+        auto bottom = reporter.cost_of(pair.denominator);
+        if (!top || !bottom || bottom->seconds <= 0)
+            continue;
+        const double ratio = top->seconds / bottom->seconds;
+        std::printf("ratio %s / %s (%s%s): %.2fx, goal at most %.2fx: %s\n", pair.numerator.c_str(),
+                    pair.denominator.c_str(),
+                    top->per_item && bottom->per_item ? "per item" : "per iteration",
+                    top->median && bottom->median ? ", medians" : "", ratio, pair.goal,
+                    ratio <= pair.goal ? "met" : "NOT met");
+    }
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench_ratio
