@@ -1,5 +1,7 @@
 #include "protocol/utf8.hpp"
 
+#include <simdjson.h>
+
 namespace protocol {
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
@@ -50,20 +52,9 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        // Most text is ASCII; skip it without the full check.
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const std::size_t length = utf8_sequence_length(text, pos);
-        if (length == 0) {
-            return false;
-        }
-        pos += length;
-    }
-    return true;
+    // Every received line goes through here; simdjson's vectorised check accepts
+    // exactly the well-formed sequences of utf8_sequence_length, many bytes a step.
+    return simdjson::validate_utf8(text.data(), text.size());
 }
 
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {

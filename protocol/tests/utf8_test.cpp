@@ -80,5 +80,31 @@ TEST(Utf8, DecodesWellFormedTextAndStopsAtTheFirstMalformedSequence) {
     }
 }
 
+// Whole lines are checked many bytes at a time: a sequence must be judged the same
+// wherever it falls in a long text, including across the blocks of the check.
+TEST(Utf8, LongTextsAreJudgedLikeTheSequencesInThem) {
+    const std::string valid[] = {"\xC2\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF",
+                                 "\xF0\x9F\x98\x80"};
+    const std::string malformed[] = {"\xC0\xAF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                     "\xFF",     "\x80",         "\xF0\x9F\x98"};
+    const std::string fillers[] = {"a", "\xC3\xA5"};
+    for (const std::string& filler : fillers) {
+        for (std::size_t before = 60; before < 70; ++before) {
+            std::string head;
+            while (head.size() < before)
+                head += filler;
+            for (const std::string& sequence : valid) {
+                SCOPED_TRACE(head.size());
+                EXPECT_TRUE(is_valid_utf8(head + sequence + head));
+            }
+            for (const std::string& sequence : malformed) {
+                SCOPED_TRACE(head.size());
+                EXPECT_FALSE(is_valid_utf8(head + sequence + head));
+                EXPECT_FALSE(is_valid_utf8(head + sequence));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace protocol
