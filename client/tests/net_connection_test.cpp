@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/connection.hpp"
+#include "net/event_queue.hpp"
 #include "net_test_server.hpp"
 #include "protocol/debug_form.hpp"
 #include "protocol/json.hpp"
@@ -117,7 +118,11 @@ class Client {
         return log_->woken.wait_for(lock, 10s, [&] { return stream_->finished(); });
     }
 
-    void wait_for_wakes(int count) {
+    // The task announces received events in runs of at most max_unannounced (and
+    // Connected alone): a full queue has cost at least this many wakes.
+    void wait_for_full_queue() {
+        const auto count = static_cast<int>(1 + net::EventQueue::default_capacity /
+                                                    net::EventQueue::max_unannounced);
         std::unique_lock lock(log_->mutex);
         ASSERT_TRUE(log_->woken.wait_for(lock, 10s, [&] { return log_->wakes >= count; }));
     }
@@ -286,7 +291,7 @@ TEST(Connection, NothingIsLostWhileTheEventQueueIsFull) {
     ASSERT_TRUE(peer.write(lines));
     peer.shutdown_write();
     // 100 events fill the queue; the task waits for the interface to take some.
-    client.wait_for_wakes(101);
+    client.wait_for_full_queue();
 
     for (int i = 0; i < 250; ++i) {
         auto packet = client.received();
@@ -308,7 +313,7 @@ TEST(Connection, StoppingWhileTheEventQueueIsFullHangsUpWithoutFurtherEvents) {
         lines += server_line(new_message(i));
     }
     ASSERT_TRUE(peer.write(lines));
-    client->wait_for_wakes(101);
+    client->wait_for_full_queue();
 
     auto log = client->wake_log();
     client->stop();

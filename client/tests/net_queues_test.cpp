@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,50 @@ TEST(EventQueue, FullQueueCallsBackWhenAnEventIsTaken) {
     EXPECT_FALSE(queue.finished());
     ASSERT_TRUE(queue.try_next());
     EXPECT_TRUE(queue.finished());
+}
+
+net::ConnEvent error_event(int n) {
+    return net::Disconnected{net::UndefinedError{std::to_string(n)}};
+}
+
+std::string description_of(const std::optional<net::ConnEvent>& event) {
+    if (!event || !std::holds_alternative<net::Disconnected>(*event)) {
+        return "none";
+    }
+    return net::debug_form(std::get<net::Disconnected>(*event).reason);
+}
+
+TEST(EventQueue, DeferredEventsWakeTheConsumerOncePerRunAndKeepTheirOrder) {
+    int wakes = 0;
+    const std::size_t capacity = 2 * net::EventQueue::max_unannounced + 10;
+    net::EventQueue queue([&] { ++wakes; }, capacity);
+    auto push_later = [&](int n) {
+        net::ConnEvent event = error_event(n);
+        return queue.try_push(
+            event, [] {}, net::EventQueue::Wake::Later);
+    };
+
+    ASSERT_EQ(push_later(0), net::EventQueue::Push::Pushed);
+    ASSERT_EQ(push_later(1), net::EventQueue::Push::Pushed);
+    EXPECT_EQ(wakes, 0);
+    queue.wake_consumer();
+    EXPECT_EQ(wakes, 1);
+    queue.wake_consumer();  // nothing new to announce
+    EXPECT_EQ(wakes, 1);
+
+    // The consumer holds a taken run while more arrive; they follow it in order.
+    EXPECT_EQ(description_of(queue.try_next()), "UndefinedError(\"0\")");
+    int next = 2;
+    for (std::size_t i = 0; i < net::EventQueue::max_unannounced; ++i) {
+        ASSERT_EQ(push_later(next++), net::EventQueue::Push::Pushed);
+    }
+    // A long run is announced before it ends.
+    EXPECT_EQ(wakes, 2);
+    for (int n = 1; n < next; ++n) {
+        EXPECT_EQ(description_of(queue.try_next()),
+                  "UndefinedError(\"" + std::to_string(n) + "\")");
+    }
+    EXPECT_FALSE(queue.try_next());
 }
 
 TEST(EventQueue, WithoutAConsumerEventsAreDroppedAndNobodyIsWoken) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 
@@ -114,12 +115,17 @@ void Runtime::refresh_subscriptions() {
         connection_.reset();
         if (wanted.connection_token) {
             const std::uint64_t generation = next_generation_++;
-            auto wake = [this, generation] {
+            auto drain_queued = std::make_shared<std::atomic<bool>>(false);
+            auto wake = [this, generation, drain_queued] {
+                // The task wakes the stream for every event; one queued drain takes
+                // them all, so the GUI thread gets one call per turn, not per event.
+                if (drain_queued->exchange(true))
+                    return;
                 QMetaObject::invokeMethod(
                     this, [this, generation] { drain_connection(generation); },
                     Qt::QueuedConnection);
             };
-            connection_ = Connection{*wanted.connection_token, generation,
+            connection_ = Connection{*wanted.connection_token, generation, drain_queued,
                                      net::connect(*wanted.connection_token, io_pool_, wake)};
         }
     }
@@ -146,6 +152,10 @@ void Runtime::request_render() {
 }
 
 void Runtime::drain_connection(std::uint64_t generation) {
+    if (!connection_ || connection_->generation != generation)
+        return;
+    // Cleared before looking, so that an event pushed from now on queues a new drain.
+    connection_->drain_queued->store(false);
     for (int taken = 0; taken < max_events_per_turn; ++taken) {
         if (!connection_ || connection_->generation != generation)
             return;

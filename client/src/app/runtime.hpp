@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,7 +20,7 @@ class KeyboardFilter;
 // redraws the window once per event-loop turn.
 class Runtime : public QObject {
     Q_OBJECT
-public:
+  public:
     Runtime();
     ~Runtime() override;
 
@@ -35,7 +36,7 @@ public:
     // Safe from any thread; messages are applied on the GUI thread in arrival order.
     void dispatch(Message message);
 
-private:
+  private:
     void handle(Message message);
     void run(Task task);
     void refresh_subscriptions();
@@ -45,6 +46,8 @@ private:
     struct Connection {
         std::string token;
         std::uint64_t generation = 0;
+        // Set while a drain is queued on the GUI thread.
+        std::shared_ptr<std::atomic<bool>> drain_queued;
         std::unique_ptr<net::ConnectionStream> stream;
     };
 

@@ -224,14 +224,24 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
                 continue;
             }
             const bool line_ready = !reader_.wants_input();
+            if (!line_ready) {
+                // Every line read so far is out: the interface learns of them together.
+                events_->wake_consumer();
+            }
             const bool packet_ready = packets_->ready();
             if (line_ready && (!packet_ready || coin(rng_))) {
                 std::optional<LineOutcome> outcome = reader_.next();
                 if (!outcome) {
                     co_return std::nullopt;
                 }
-                if (auto last = co_await handle_packet(std::move(*outcome))) {
-                    co_return last;
+                LineResult result = handle_line(std::move(*outcome));
+                // The queue mostly has room: only a full one makes the task wait.
+                if (result.received && !try_emit(*result.received, EventQueue::Wake::Later)) {
+                    ConnEvent event = std::move(*result.received);
+                    co_await emit(std::move(event), EventQueue::Wake::Later);
+                }
+                if (result.last) {
+                    co_return std::move(result.last);
                 }
             } else if (packet_ready) {
                 std::optional<protocol::ClientPacket> packet = packets_->try_pop();
@@ -250,28 +260,28 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         }
     }
 
-    // Gives the final event when the task must stop.
-    awaitable<std::optional<ConnEvent>> handle_packet(LineOutcome outcome) {
-        std::optional<ConnEvent> last;
-        std::optional<protocol::ServerPacket> received;
+    struct LineResult {
+        std::optional<ConnEvent> received;  // the packet the line held
+        std::optional<ConnEvent> last;      // the final event when the task must stop
+    };
+
+    static LineResult handle_line(LineOutcome outcome) {
+        LineResult result;
         std::visit(protocol::overloaded{
                        [&](Line& line) {
-                           received = protocol::decode_server_packet(line.text);
-                           if (!received) {
+                           if (auto packet = protocol::decode_server_packet(line.text)) {
+                               result.received = Received{std::move(*packet)};
+                           } else {
                                print_line(stderr, "Bad JSON: " + line.text);
                            }
                        },
-                       [&](EndOfStream&) { last = Disconnected{SocketClosed{}}; },
+                       [&](EndOfStream&) { result.last = Disconnected{SocketClosed{}}; },
                        [&](ReadError& error) {
-                           last = Disconnected{UndefinedError{std::move(error.description)}};
+                           result.last = Disconnected{UndefinedError{std::move(error.description)}};
                        },
                    },
                    outcome);
-        if (received) {
-            ConnEvent event = Received{std::move(*received)};
-            co_await emit(std::move(event));
-        }
-        co_return last;
+        return result;
     }
 
     awaitable<void> send_packet(const protocol::ClientPacket& packet) {
@@ -289,17 +299,23 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     }
 
     // Waits for room in the event queue; nothing else happens meanwhile.
-    awaitable<void> emit(ConnEvent event) {
-        while (!stopped_) {
-            switch (events_->try_push(event, wake_from_any_thread())) {
-                case EventQueue::Push::Pushed:
-                case EventQueue::Push::Discarded:
-                    co_return;
-                case EventQueue::Push::Full:
-                    co_await signal_.wait();
-                    break;
-            }
+    awaitable<void> emit(ConnEvent event, EventQueue::Wake wake = EventQueue::Wake::Now) {
+        while (!try_emit(event, wake)) {
+            events_->wake_consumer();
+            co_await signal_.wait();
         }
+    }
+
+    // False when the queue is full: the event is still the caller's, and the signal
+    // comes once there is room.
+    bool try_emit(ConnEvent& event, EventQueue::Wake wake) {
+        if (stopped_) {
+            return true;
+        }
+        if (!wake_me_) {
+            wake_me_ = wake_from_any_thread();
+        }
+        return events_->try_push(event, wake_me_, wake) != EventQueue::Push::Full;
     }
 
     // Reads what the socket has without waiting for more; false if it had nothing.
@@ -364,6 +380,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     std::string token_;
     std::shared_ptr<EventQueue> events_;
     std::shared_ptr<PacketQueue> packets_;
+    std::function<void()> wake_me_;  // made once: every push hands it over
     LineReader reader_;
     std::minstd_rand rng_;
     bool stopped_ = false;

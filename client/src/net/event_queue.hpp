@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "net/conn_event.hpp"
 
@@ -12,25 +12,39 @@ namespace net {
 
 // The bounded queue of events from one connection task to its stream. The task is
 // the only producer, the stream the only consumer; they run on different threads.
+// The consumer takes everything queued in one go, so that the two sides meet once
+// per run of events rather than once per event.
 class EventQueue {
   public:
     static constexpr std::size_t default_capacity = 100;
+    // Events pushed with Wake::Later that may wait for their announcement: a long
+    // run is announced in parts, so that the consumer works through the first part
+    // while the rest is still being read.
+    static constexpr std::size_t max_unannounced = 25;
 
     EventQueue(std::function<void()> wake, std::size_t capacity = default_capacity);
 
     enum class Push {
         Pushed,
-        // No room: `on_room` is called once an event has been taken. The event is
-        // left with the caller.
+        // No room: `on_room` is called once the consumer has taken the queued
+        // events. The event is left with the caller.
         Full,
         // Nobody consumes any more: the event was dropped.
         Discarded,
     };
-    Push try_push(ConnEvent& event, std::function<void()> on_room);
+    // When the consumer learns of a pushed event: at once, or with the next
+    // wake_consumer() (or once max_unannounced are waiting), so that a run of events
+    // read together costs one wake.
+    enum class Wake { Now, Later };
+    Push try_push(ConnEvent& event, const std::function<void()>& on_room, Wake wake = Wake::Now);
+
+    // Wakes the consumer if events pushed with Wake::Later are still unannounced.
+    void wake_consumer();
 
     // The producer is done; the stream finishes once the rest has been taken.
     void close();
 
+    // For the consumer's thread only, like finished() and detach_consumer().
     std::optional<ConnEvent> try_next();
     bool finished() const;
 
@@ -42,11 +56,17 @@ class EventQueue {
     void call_wake();
 
     mutable std::mutex mutex_;
-    std::deque<ConnEvent> events_;
+    std::vector<ConnEvent> events_;
     std::size_t capacity_;
     bool closed_ = false;
     bool detached_ = false;
+    std::size_t unannounced_ = 0;  // pushed with Wake::Later since the last wake
     std::function<void()> on_room_;
+
+    // The consumer's side: the events it took last, handed out from `next_taken_` on.
+    // Its storage goes back to the producer with the next take.
+    std::vector<ConnEvent> taken_;
+    std::size_t next_taken_ = 0;
 
     // Separate from mutex_ so that a slow wake never holds up the queue itself.
     std::mutex wake_mutex_;
