@@ -3,7 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <iomanip>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -15,6 +16,7 @@ struct Cost {
     double seconds = 0;
     bool per_item = false;
     bool median = false;
+    std::map<std::string, double> counters;
 };
 
 // Keeps the cost of every finished benchmark while the console shows the runs as usual.
@@ -35,6 +37,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
             if (cost.median && !median)
                 continue;
             cost.median = median;
+            for (const auto& [name, counter] : run.counters)
+                cost.counters[name] = counter.value;
             auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0) {
                 cost.seconds = 1 / items->second.value;
@@ -57,9 +61,15 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     std::map<std::string, Cost> costs_;
 };
 
+void print_verdict(const std::string& what, double value, double goal) {
+    std::cout << what << ": " << std::fixed << std::setprecision(2) << value << "x, goal at most "
+              << goal << "x: " << (value <= goal ? "met" : "NOT met") << std::endl;
+}
+
 }  // namespace
 
-int run(int argc, char** argv, const std::vector<Pair>& pairs) {
+int run(int argc, char** argv, const std::vector<Pair>& pairs,
+        const std::vector<CounterGoal>& counter_goals) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -71,14 +81,19 @@ int run(int argc, char** argv, const std::vector<Pair>& pairs) {
         auto bottom = reporter.cost_of(pair.denominator);
         if (!top || !bottom || bottom->seconds <= 0)
             continue;
-        const double ratio = top->seconds / bottom->seconds;
-        std::printf("ratio %s / %s (%s%s): %.2fx, goal at most %.2fx: %s\n", pair.numerator.c_str(),
-                    pair.denominator.c_str(),
-                    top->per_item && bottom->per_item ? "per item" : "per iteration",
-                    top->median && bottom->median ? ", medians" : "", ratio, pair.goal,
-                    ratio <= pair.goal ? "met" : "NOT met");
+        const std::string what =
+            "ratio " + pair.numerator + " / " + pair.denominator + " (" +
+            (top->per_item && bottom->per_item ? "per item" : "per iteration") +
+            (top->median && bottom->median ? ", medians" : "") + ")";
+        print_verdict(what, top->seconds / bottom->seconds, pair.goal);
     }
-    std::fflush(stdout);
+    for (const CounterGoal& goal : counter_goals) {
+        auto cost = reporter.cost_of(goal.benchmark);
+        if (!cost || cost->counters.count(goal.counter) == 0)
+            continue;
+        print_verdict(goal.benchmark + " " + goal.counter + (cost->median ? " (median)" : ""),
+                      cost->counters.at(goal.counter), goal.goal);
+    }
     benchmark::Shutdown();
     return 0;
 }
