@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/font_warmup.hpp"
 #include "app/runtime.hpp"
 #include "dotenv.hpp"
 #include "ui/theme.hpp"
@@ -13,7 +14,8 @@ namespace {
 // message; it becomes the program's own failure line. Other toolkit chatter is not
 // part of the program's output.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtFatalMsg) return;
+    if (type != QtFatalMsg)
+        return;
     std::fprintf(stderr, "Error: %s\n", text.toLocal8Bit().constData());
     exit_process(1);
 }
@@ -30,8 +32,11 @@ int main(int, char**) {
     char* argv[] = {name, nullptr};
 
     try {
+        std::jthread fonts = warm_up_fonts();
         QApplication app(argc, argv);
         apply_theme(app);
+        if (fonts.joinable())
+            fonts.join();
         Runtime runtime;
         const int status = runtime.exec();
         exit_process(status);

@@ -1,4 +1,5 @@
 add_library(chat_app STATIC
+    ${CLIENT_SRC}/app/font_warmup.cpp
     ${CLIENT_SRC}/app/runtime.cpp
     ${CLIENT_SRC}/app/subscriptions.cpp
     ${CLIENT_SRC}/app/window_settings.cpp
