@@ -1,0 +1,154 @@
+// The libcurl entry points the client calls, defined here and forwarded to libcurl,
+// which is loaded on the first call instead of at the start of the program. libcurl
+// and the two dozen libraries it needs (TLS, Kerberos, LDAP, SSH...) cost the client a
+// tenth of its time to its first window; most sessions need them only after the login
+// form or for the first picture. Without libcurl every call fails the way libcurl
+// itself reports a failed setup.
+//
+// A libcurl function not defined here does not link: add it below.
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <cstdarg>
+
+namespace {
+
+struct Library {
+    void* handle = nullptr;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+
+    bool loaded() const { return handle != nullptr; }
+};
+
+template <typename F>
+bool bind(void* handle, F& slot, const char* name) {
+    // Looked up in libcurl itself: a plain lookup would find the definitions below.
+    slot = reinterpret_cast<F>(dlsym(handle, name));
+    return slot != nullptr;
+}
+
+Library load() {
+    Library lib;
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return lib;
+    const bool complete = bind(handle, lib.global_init, "curl_global_init") &&
+                          bind(handle, lib.easy_init, "curl_easy_init") &&
+                          bind(handle, lib.easy_setopt, "curl_easy_setopt") &&
+                          bind(handle, lib.easy_perform, "curl_easy_perform") &&
+                          bind(handle, lib.easy_getinfo, "curl_easy_getinfo") &&
+                          bind(handle, lib.easy_cleanup, "curl_easy_cleanup") &&
+                          bind(handle, lib.easy_strerror, "curl_easy_strerror") &&
+                          bind(handle, lib.slist_append, "curl_slist_append") &&
+                          bind(handle, lib.slist_free_all, "curl_slist_free_all") &&
+                          bind(handle, lib.url, "curl_url") &&
+                          bind(handle, lib.url_set, "curl_url_set") &&
+                          bind(handle, lib.url_cleanup, "curl_url_cleanup");
+    if (!complete) {
+        dlclose(handle);
+        return Library{};
+    }
+    lib.handle = handle;
+    return lib;
+}
+
+// Loaded once, by whichever thread calls first; never changed after.
+const Library& curl() {
+    static const Library library = load();
+    return library;
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+    return curl().loaded() ? curl().global_init(flags) : CURLE_FAILED_INIT;
+}
+
+CURL* curl_easy_init(void) {
+    return curl().loaded() ? curl().easy_init() : nullptr;
+}
+
+// Every option takes one argument, whose type its number tells.
+CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
+    if (!curl().loaded())
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, option);
+    CURLcode result = CURLE_OK;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        result = curl().easy_setopt(handle, option, va_arg(args, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        result = curl().easy_setopt(handle, option, va_arg(args, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        using Callback = void (*)();
+        result = curl().easy_setopt(handle, option, va_arg(args, Callback));
+    } else if (option < CURLOPTTYPE_BLOB) {
+        result = curl().easy_setopt(handle, option, va_arg(args, curl_off_t));
+    } else {
+        result = curl().easy_setopt(handle, option, va_arg(args, void*));
+    }
+    va_end(args);
+    return result;
+}
+
+CURLcode curl_easy_perform(CURL* handle) {
+    return curl().loaded() ? curl().easy_perform(handle) : CURLE_FAILED_INIT;
+}
+
+// Every query takes a pointer to where the answer goes.
+CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
+    if (!curl().loaded())
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, info);
+    const CURLcode result = curl().easy_getinfo(handle, info, va_arg(args, void*));
+    va_end(args);
+    return result;
+}
+
+void curl_easy_cleanup(CURL* handle) {
+    if (curl().loaded())
+        curl().easy_cleanup(handle);
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+    return curl().loaded() ? curl().easy_strerror(code) : "libcurl could not be loaded";
+}
+
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+    return curl().loaded() ? curl().slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(struct curl_slist* list) {
+    if (curl().loaded())
+        curl().slist_free_all(list);
+}
+
+CURLU* curl_url(void) {
+    return curl().loaded() ? curl().url() : nullptr;
+}
+
+CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* content, unsigned int flags) {
+    return curl().loaded() ? curl().url_set(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+void curl_url_cleanup(CURLU* url) {
+    if (curl().loaded())
+        curl().url_cleanup(url);
+}
+
+}  // extern "C"
