@@ -29,7 +29,7 @@ add_library(chat_test_support STATIC
     ${CLIENT_TESTS}/support/test_certificates.cpp
 )
 target_include_directories(chat_test_support PUBLIC ${CLIENT_TESTS}/support)
-target_link_libraries(chat_test_support PUBLIC asio OpenSSL::SSL OpenSSL::Crypto)
+target_link_libraries(chat_test_support PUBLIC asio OpenSSL::SSL OpenSSL::Crypto devserver_certificates)
 
 add_gtest(images_tests
     SOURCES ${CLIENT_TESTS}/images_test.cpp
