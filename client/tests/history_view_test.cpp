@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 #include <random>
 #include <string>
@@ -328,6 +329,17 @@ TEST_F(HistoryView, MissingOrEmptyChannelShowsNothing) {
     state.current_channel = 2;
     EXPECT_TRUE(paint().empty());
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(HistoryView, FirstMessageOfTheShownChannelIsPaintedByItsRender) {
+    paint();  // nothing stored for the channel yet
+    // No paint left pending from showing the window or from that render.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    push(1);
+    view.render(state);
+    // No grab this time: only an update the render asked for paints the block.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.painted_blocks().empty(); }, 5000));
 }
 
 TEST_F(HistoryView, ShortHistoryStartsAtTheTopWithoutGaps) {

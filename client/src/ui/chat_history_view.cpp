@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "state/state.hpp"
 #include "ui/history_auto_scroll.hpp"
@@ -78,6 +79,9 @@ struct ChatHistoryView::Impl {
     std::uint64_t frame = 0;
 
     std::unordered_map<std::int64_t, ChannelBook> books;
+    // Set when a book starts over: nothing of it is on screen yet, so the next
+    // render must paint even when no message came since.
+    bool book_started = false;
     // The scroll position, as the distance from the viewport's bottom edge to the end.
     std::int64_t offset = 0;
     bool syncing_scroll_bar = false;
@@ -119,6 +123,7 @@ struct ChatHistoryView::Impl {
         ChannelBook& book = books[channel];
         if (book.messages() != messages || book.layout_stamp() != layout_stamp) {
             book.reset(*messages, layout_stamp, estimate);
+            book_started = true;
         }
         return &book;
     }
@@ -313,7 +318,7 @@ void ChatHistoryView::render(const State& state) {
     } else if (!d.painted.empty()) {
         dirty = true;
     }
-    dirty = dirty || d.painted_blocks_changed();
+    dirty = std::exchange(d.book_started, false) || dirty || d.painted_blocks_changed();
     d.sync_scroll_bar(book);
     if (dirty) {
         viewport()->update();
