@@ -101,6 +101,22 @@ TEST(MessageText, RemovesTagsAndTrimsOnlyTheEnds) {
     }
 }
 
+TEST(ClipText, CutsALongTextAtTheLimitAndEndsItInAnEllipsis) {
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"abcd", "abcd"},
+        {"abcde", "abcd\u2026"},
+        {"abc" + emoji, "abc\u2026"},  // a surrogate pair is not split
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clip_text(c.text, 4), c.shown) << c.text.toStdString();
+    }
+}
+
 TEST(FitInSlot, NeverEnlargesAndKeepsTheAspectRatio) {
     struct Case {
         QSize picture;
@@ -243,6 +259,13 @@ TEST_F(MessageBlock, WrapsTheTextToTheWidth) {
     EXPECT_DOUBLE_EQ(narrow.text.width(), 200 - 24);
     EXPECT_DOUBLE_EQ(narrow.text.height(), narrow.text_lines * 19.5);
     EXPECT_DOUBLE_EQ(narrow.height - wide.height, (narrow.text_lines - 1) * 19.5);
+}
+
+TEST_F(MessageBlock, MegabyteTextIsLaidOutOnlyUpToTheLimit) {
+    const BlockGeometry g = lay_out(chat("start " + std::string(1 << 20, 'w'))).geometry();
+    EXPECT_EQ(g.shown_text.size(), max_shown_text + 1);
+    EXPECT_TRUE(g.shown_text.startsWith("start w"));
+    EXPECT_TRUE(g.shown_text.endsWith(QChar(0x2026)));
 }
 
 TEST_F(MessageBlock, KnowsWhenTheImageCacheMovedOn) {

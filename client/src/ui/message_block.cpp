@@ -20,6 +20,19 @@ QString message_text(std::string_view content) {
     return QString::fromStdString(images::remove_tags(content)).trimmed();
 }
 
+QString clip_text(QString text, qsizetype limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate()) {
+        --end;
+    }
+    text.truncate(end);
+    text.append(QChar(0x2026));
+    return text;
+}
+
 QSize fit_in_slot(QSize picture, int slot_width) {
     if (picture.isEmpty()) {
         return {0, 0};
@@ -100,7 +113,7 @@ BlockLayout::BlockLayout(const ChatMessage& message, const images::ImageCache& c
     y += first_line;
 
     // Line 2: the text without its tags.
-    geometry_.shown_text = message_text(message.content);
+    geometry_.shown_text = clip_text(message_text(message.content));
     if (!geometry_.shown_text.isEmpty()) {
         y += line_gap;
         const qreal text_width = std::max<qreal>(1, width - pad_left - pad_right);

@@ -49,6 +49,14 @@ QString format_time(const protocol::Timestamp& timestamp);
 // The content with its picture tags removed and the white space at both ends cut.
 QString message_text(std::string_view content);
 
+// Laying text out costs time and memory in proportion to its length, and a single
+// message may hold megabytes: a block lays out at most this many UTF-16 units of it.
+inline constexpr qsizetype max_shown_text = 65536;
+
+// `text` itself when it is at most `limit` long; otherwise its first `limit` units
+// (never half of a surrogate pair) and an ellipsis.
+QString clip_text(QString text, qsizetype limit = max_shown_text);
+
 // The size a picture is drawn at in a slot of `slot_width`: never enlarged, scaled
 // down to the slot's width when wider, keeping its aspect ratio. An empty picture
 // gives an empty size.
