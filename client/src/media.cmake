@@ -23,10 +23,11 @@ add_library(chat_auth STATIC ${CLIENT_SRC}/auth/login.cpp)
 target_include_directories(chat_auth PUBLIC ${CLIENT_SRC})
 target_link_libraries(chat_auth PUBLIC protocol PRIVATE chat_http_status chat_curl)
 
-# In-process HTTP and HTTPS server for tests, with a CA generated for the run.
+# In-process HTTP and HTTPS server for tests, with a CA generated for the run; picture fixtures.
 add_library(chat_test_support STATIC
     ${CLIENT_TESTS}/support/http_test_server.cpp
     ${CLIENT_TESTS}/support/test_certificates.cpp
+    ${CLIENT_TESTS}/support/png_claiming.cpp
 )
 target_include_directories(chat_test_support PUBLIC ${CLIENT_TESTS}/support)
 target_link_libraries(chat_test_support PUBLIC asio OpenSSL::SSL OpenSSL::Crypto devserver_certificates)
@@ -41,7 +42,7 @@ add_gtest(image_fetch_tests
 
 add_gtest(image_decode_tests
     SOURCES ${CLIENT_TESTS}/image_decode_test.cpp
-    LIBS chat_image_io GTest::gtest_main)
+    LIBS chat_image_io chat_test_support GTest::gtest_main)
 
 add_gtest(login_tests
     SOURCES ${CLIENT_TESTS}/login_test.cpp

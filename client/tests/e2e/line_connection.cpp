@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -81,13 +84,35 @@ bool LineConnection::wait_for_eof(std::chrono::milliseconds timeout) {
     return eof_;
 }
 
-void LineConnection::send(const std::string& bytes) {
+bool LineConnection::send(const std::string& bytes) {
     std::size_t sent = 0;
-    while (fd_ >= 0 && sent < bytes.size()) {
+    while (sent < bytes.size()) {
+        if (fd_ < 0)
+            return false;
         const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void LineConnection::send_byte_by_byte(const std::string& bytes) {
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (char byte : bytes) {
+        send(std::string(1, byte));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void LineConnection::reset() {
+    if (fd_ >= 0) {
+        // Closing with a zero linger time discards what is unsent and sends RST.
+        linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 

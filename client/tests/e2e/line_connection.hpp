@@ -29,10 +29,15 @@ class LineConnection {
         const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // True when the peer closed its sending side.
     bool wait_for_eof(std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    void send(const std::string& bytes);
+    // False once the peer is gone.
+    bool send(const std::string& bytes);
     void send_line(const std::string& line) { send(line + "\n"); }
+    // Sends each byte in a TCP segment of its own, with a short pause after each.
+    void send_byte_by_byte(const std::string& bytes);
     // Shuts down and closes the socket.
     void close();
+    // Aborts the connection: the peer gets a reset (RST), not an end of stream.
+    void reset();
 
   private:
     int fd_ = -1;

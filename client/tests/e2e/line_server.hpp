@@ -30,11 +30,14 @@ class LineServer {
     bool wait_for_eof(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         return conn_.wait_for_eof(timeout);
     }
-    // Sends raw bytes.
-    void send(const std::string& bytes) { conn_.send(bytes); }
+    // Sends raw bytes; false once the client is gone.
+    bool send(const std::string& bytes) { return conn_.send(bytes); }
     void send_line(const std::string& line) { send(line + "\n"); }
+    void send_byte_by_byte(const std::string& bytes) { conn_.send_byte_by_byte(bytes); }
     // Ends the conversation: shuts down and closes the connection.
     void close_connection() { conn_.close(); }
+    // Aborts the conversation: the client gets a reset (RST), not an end of stream.
+    void reset_connection() { conn_.reset(); }
     // Stops listening, so that later connection attempts are refused.
     void stop_listening();
 

@@ -1,0 +1,247 @@
+// The client's own Runtime in this process, with its real window, against a chat
+// server and a picture host that misbehave. Each case checks what the client shows
+// or prints, that the GUI thread kept serving its event loop, and the peak memory.
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/line_server.hpp"
+#include "hostile/live_client.hpp"
+#include "hostile/output_capture.hpp"
+#include "hostile/peak_memory.hpp"
+#include "hostile/picture_host.hpp"
+#include "hostile/server_lines.hpp"
+#include "png_claiming.hpp"
+#include "ui/chat_history_view.hpp"
+#include "ui/message_block.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hostile::LiveClient;
+
+// A liveness bound, not a timing: a GUI thread that does work in proportion to what
+// a hostile server sends stalls for far longer than this.
+constexpr auto stall_bound = 3s;
+
+// The client connected, signed in and shown its main screen with channel 1.
+class LiveSession {
+  public:
+    LiveSession() : client_(server_.host(), "tok") {}
+
+    LineServer& server() { return server_; }
+    LiveClient& client() { return client_; }
+
+    // Runs `scenario` once the client has connected and shows channel 1.
+    void run(const std::function<void()>& scenario) {
+        client_.run([&] {
+            ASSERT_TRUE(server_.accept());
+            ASSERT_EQ(server_.read_line(), R"({"auth_token":"tok"})");
+            server_.send_line(hostile::login_success_line());
+            server_.send_line(hostile::server_data_line("hostile", {{1, "general"}}));
+            ASSERT_EQ(server_.read_line(),
+                      R"({"get_channel_messages":{"channel_id":1,"before":null}})");
+            scenario();
+        });
+        EXPECT_LT(client_.longest_stall(), stall_bound);
+    }
+
+  private:
+    LineServer server_;
+    LiveClient client_;
+};
+
+ChatHistoryView& history_view() {
+    return *LiveClient::window().findChild<ChatHistoryView*>();
+}
+
+std::optional<history_view::PaintedBlock> first_painted_block() {
+    const auto blocks = history_view().painted_blocks();
+    if (blocks.empty()) {
+        return std::nullopt;
+    }
+    return blocks.front();
+}
+
+TEST(HostileLive, TenMegabyteMessageIsShownFromItsStart) {
+    LiveSession session;
+    std::string text;
+    for (int i = 0; text.size() < 10'000'000; ++i) {
+        text += "word" + std::to_string(i) + ' ';
+    }
+    text.pop_back();
+    session.run([&] {
+        session.server().send_line(hostile::new_message_line(1, 1, text));
+        EXPECT_TRUE(session.client().wait_on_gui([&] {
+            const auto block = first_painted_block();
+            return block && block->geometry.shown_text.startsWith("word0 word1 word2") &&
+                   block->geometry.shown_text.endsWith(QChar(0x2026));
+        }));
+    });
+    EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
+}
+
+// The scroll area of the channel bar: the one at the window's left edge.
+QScrollArea& channel_bar() {
+    for (QScrollArea* area : LiveClient::window().findChildren<QScrollArea*>()) {
+        if (area->isVisible() && area->mapTo(&LiveClient::window(), QPoint(0, 0)).x() == 0) {
+            return *area;
+        }
+    }
+    throw std::logic_error("no channel bar");
+}
+
+// The names on the channel bar's buttons that lie inside its viewport.
+std::vector<std::string> visible_channel_buttons() {
+    QScrollArea& bar = channel_bar();
+    std::vector<std::pair<int, std::string>> found;
+    for (QPushButton* button : bar.findChildren<QPushButton*>()) {
+        const QRect box(button->mapTo(bar.viewport(), QPoint(0, 0)), button->size());
+        if (button->isVisible() && bar.viewport()->rect().intersects(box)) {
+            found.emplace_back(box.top(), button->accessibleName().toStdString());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& entry : found) {
+        names.push_back(std::move(entry.second));
+    }
+    return names;
+}
+
+TEST(HostileLive, HundredThousandChannelsKeepTheWindowLive) {
+    LiveSession session;
+    session.run([&] {
+        session.server().send_line(
+            hostile::server_data_line("many", hostile::numbered_channels(100'000)));
+        EXPECT_TRUE(session.client().wait_on_gui([] {
+            const auto names = visible_channel_buttons();
+            return names.size() > 3 && names[0] == "channel 1" && names[1] == "channel 2";
+        }));
+        // The end of the list is reachable, with the "+" button after it.
+        EXPECT_TRUE(session.client().on_gui([] {
+            QScrollBar* scroll = channel_bar().verticalScrollBar();
+            scroll->setValue(scroll->maximum());
+        }));
+        EXPECT_TRUE(session.client().wait_on_gui([] {
+            const auto names = visible_channel_buttons();
+            return names.size() > 3 && names[names.size() - 2] == "channel 100000" &&
+                   names.back() == "+";
+        }));
+    });
+    EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
+}
+
+TEST(HostileLive, ServerThatNeverReadsMakesSendsFailWhileTheWindowStaysLive) {
+    LiveSession session;
+    hostile::OutputCapture errors(2);
+    // Within the input's own limit of 32767 characters.
+    const QString typed(30'000, QChar('m'));
+    const std::string refused = "Failed to send message: no available capacity\n";
+    session.run([&] {
+        auto send_typed = [&] {
+            return session.client().on_gui([&] {
+                auto* input = LiveClient::window().findChild<QLineEdit*>("chat_field");
+                // One key event with the whole text, as an input method commits it.
+                input->clear();
+                QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, typed, Qt::NoModifier);
+                QTest::keyClick(input, Qt::Key_Return);
+            });
+        };
+        // The kernel's buffers take a few megabytes, the packet channel 100 packets.
+        for (int sent = 0; sent < 2000 && errors.text().find(refused) == std::string::npos;
+             ++sent) {
+            ASSERT_TRUE(send_typed());
+        }
+        ASSERT_TRUE(errors.wait_for(refused, 10s));
+        // The refused message stays typed, and so it is refused again.
+        std::this_thread::sleep_for(100ms);
+        bool kept = false;
+        EXPECT_TRUE(session.client().on_gui([&] {
+            kept = LiveClient::window().findChild<QLineEdit*>("chat_field")->text() == typed;
+        }));
+        EXPECT_TRUE(kept);
+    });
+    EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
+}
+
+// The tags of `count` pictures of `host`, each at a path of its own.
+std::string picture_tags(const hostile::PictureHost& host, std::size_t count) {
+    std::string content;
+    for (std::size_t i = 0; i < count; ++i) {
+        content += "<image:" + host.url("/p/" + std::to_string(i) + ".png") + ">";
+    }
+    return content;
+}
+
+std::string png_of(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+constexpr std::size_t picture_count = 10'000;
+
+TEST(HostileLive, TenThousandPicturesAreFetchedEightAtATime) {
+    hostile::PictureHost host(png_of(4, 4), 2ms);
+    LiveSession session;
+    session.run([&] {
+        session.server().send_line(
+            hostile::new_message_line(1, 1, picture_tags(host, picture_count)));
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (host.requests() < static_cast<int>(picture_count) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(host.requests(), static_cast<int>(picture_count));
+        // The pictures reach the window: the first slots show them, no longer loading.
+        EXPECT_TRUE(session.client().wait_on_gui([] {
+            const auto block = first_painted_block();
+            return block && block->geometry.picture_slots.size() == picture_count &&
+                   block->geometry.picture_slots.front().drawn.size() == QSizeF(4, 4) &&
+                   block->geometry.picture_slots.back().slot.width() == 200;
+        }));
+    });
+    EXPECT_LE(host.most_at_once(), 8);
+    EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
+}
+
+TEST(HostileLive, PictureClaimingGigapixelsShowsAsAnEmptySlot) {
+    // 30000 × 30000 pixels would take 3.6 GB once decoded; the file has a few dozen bytes.
+    hostile::PictureHost host(test_support::png_claiming(30000, 30000, true), 0ms);
+    LiveSession session;
+    session.run([&] {
+        session.server().send_line(
+            hostile::new_message_line(1, 1, "bomb <image:" + host.url("/bomb.png") + ">"));
+        EXPECT_TRUE(session.client().wait_on_gui([] {
+            const auto block = first_painted_block();
+            if (!block || block->geometry.picture_slots.size() != 1) {
+                return false;
+            }
+            const history_view::PictureGeometry& slot = block->geometry.picture_slots[0];
+            // Fetched: the slot is a picture's, 200 wide, and the picture measures nothing.
+            return slot.slot.size() == QSizeF(200, 0) && slot.drawn.isNull();
+        }));
+    });
+    EXPECT_EQ(host.requests(), 1);
+    EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace hostile {
+
+// The client's own Runtime in this process: the real window, connection task, event
+// queue, update and download pools. The GUI thread runs the event loop while the
+// test's scenario plays the servers on a thread of its own; a heartbeat timer on the
+// GUI thread notes the longest time the loop was kept from it.
+//
+// The connection must still be open when the scenario returns: the client ends the
+// whole process when its connection ends.
+class LiveClient {
+  public:
+    // The Runtime reads HOST and TOKEN from the environment; they are set here.
+    LiveClient(const std::string& host, const std::string& token);
+
+    // Runs the event loop until `scenario` has returned, then stops the client
+    // (which closes its connection without ending the process).
+    void run(const std::function<void()>& scenario);
+
+    // From the scenario: runs `work` on the GUI thread and waits for it to finish;
+    // false when it has not finished within `timeout`.
+    bool on_gui(std::function<void()> work,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // From the scenario: asks `holds` on the GUI thread until it answers true; false
+    // when it has not within `timeout`.
+    bool wait_on_gui(const std::function<bool()>& holds,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    // The longest gap between two heartbeats while the scenario ran.
+    std::chrono::milliseconds longest_stall() const { return longest_stall_; }
+
+    // The client's window; on the GUI thread only.
+    static QWidget& window();
+
+  private:
+    std::chrono::milliseconds longest_stall_{0};
+};
+
+}  // namespace hostile

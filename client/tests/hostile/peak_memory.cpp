@@ -1,0 +1,42 @@
+#include "hostile/peak_memory.hpp"
+
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
+namespace hostile {
+
+std::size_t own_peak_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoul(line.substr(6)) / 1024;  // the kernel counts in kB
+        }
+    }
+    return 0;
+}
+
+std::size_t children_peak_mib() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) / 1024;  // in kB on Linux
+}
+
+std::size_t peak_bound_mib(std::size_t mib) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    // The quarantine alone may hold 256 MiB of freed blocks.
+    return sanitized ? 3 * mib + 256 : mib;
+}
+
+}  // namespace hostile

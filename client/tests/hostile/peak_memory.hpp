@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+// Peak resident sizes, in MiB, for bounds that a leak or an unbounded buffer breaks.
+namespace hostile {
+
+// This process's peak so far (VmHWM).
+std::size_t own_peak_mib();
+
+// The largest peak among the child processes this process has already waited for.
+std::size_t children_peak_mib();
+
+// A generous bound of `mib` for a plain build. Under AddressSanitizer every byte has
+// shadow memory and redzones and freed blocks sit in quarantine, so the bound grows.
+std::size_t peak_bound_mib(std::size_t mib);
+
+}  // namespace hostile
