@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <map>
 
 #include "ui_fixture.hpp"
 
@@ -145,6 +146,31 @@ TEST_F(MainScreen, LongChannelListScrollsInsideItsBar) {
     EXPECT_GT(geometry_of(plus).top(), 768);
     bar.verticalScrollBar()->setValue(bar.verticalScrollBar()->maximum());
     EXPECT_EQ(geometry_of(plus).bottom() + 1 + 10, 768) << "scrolling reaches the end";
+}
+
+TEST_F(MainScreen, HugeChannelListMakesButtonsOnlyNearTheView) {
+    state_.channels.clear();
+    for (int i = 0; i < 100000; ++i)
+        state_.channels.push_back(channel(i + 1, "c" + std::to_string(i)));
+    render();
+    QScrollArea& bar = bar_at(0);
+    EXPECT_LT(bar.findChildren<QPushButton*>().size(), 100);
+
+    // Each entry is 31 high with 10 below it: entry 50000 then starts at the top padding.
+    bar.verticalScrollBar()->setValue(50000 * 41);
+    std::map<int, std::string> by_top;
+    for (QPushButton* b : channel_buttons())
+        by_top[geometry_of(*b).top()] = b->accessibleName().toStdString();
+    EXPECT_EQ(by_top[10], "c50000");
+    EXPECT_EQ(by_top[51], "c50001");
+    EXPECT_EQ(by_top[10 + 18 * 41], "c50018");
+    EXPECT_LT(bar.findChildren<QPushButton*>().size(), 100);
+
+    bar.verticalScrollBar()->setValue(bar.verticalScrollBar()->maximum());
+    const std::vector<QPushButton*> last = channel_buttons();
+    EXPECT_EQ(last.back()->text(), "+");
+    EXPECT_EQ(last[last.size() - 2]->accessibleName(), "c99999");
+    EXPECT_EQ(geometry_of(*last.back()).bottom() + 1 + 10, 768);
 }
 
 TEST_F(MainScreen, LongNameEndsInAnEllipsisInsteadOfWideningTheBar) {

@@ -10,7 +10,15 @@ constexpr int plus_text_size = 20;
 }
 
 ChannelBar::ChannelBar(Dispatch dispatch, QWidget* parent)
-    : SideBar(parent), dispatch_(std::move(dispatch)) {}
+    : SideBar(parent), dispatch_(std::move(dispatch)) {
+    auto* plus = new QPushButton(QStringLiteral("+"));
+    plus->setAccessibleName(QStringLiteral("+"));
+    plus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    theme::style_button(*plus, theme::ButtonLook::Unpadded, plus_text_size);
+    connect(plus, &QPushButton::clicked, this,
+            [this] { dispatch_(msg::OpenCreateChannelModal{}); });
+    set_trailer(plus);
+}
 
 void ChannelBar::render(const State& state) {
     if (built_ && shown_channels_ == state.channels && shown_current_ == state.current_channel) {
@@ -19,26 +27,19 @@ void ChannelBar::render(const State& state) {
     built_ = true;
     shown_channels_ = state.channels;
     shown_current_ = state.current_channel;
+    set_entries(shown_channels_.size(), theme::button_height(),
+                [this](std::size_t row) { return make_button(shown_channels_[row]); });
+}
 
-    clear_entries();
-    for (const protocol::Channel& channel : state.channels) {
-        auto* button = new SideBarButton(QString::fromStdString(channel.name));
-        if (channel.id == state.current_channel) {
-            theme::style_button(*button, theme::ButtonLook::CurrentChannel);
-            button->setEnabled(false);
-        } else {
-            theme::style_button(*button, theme::ButtonLook::Primary);
-            connect(button, &QPushButton::clicked, this,
-                    [this, id = channel.id] { dispatch_(msg::SwitchChannel{id}); });
-        }
-        add_entry(button);
+QWidget* ChannelBar::make_button(const protocol::Channel& channel) {
+    auto* button = new SideBarButton(QString::fromStdString(channel.name));
+    if (channel.id == shown_current_) {
+        theme::style_button(*button, theme::ButtonLook::CurrentChannel);
+        button->setEnabled(false);
+    } else {
+        theme::style_button(*button, theme::ButtonLook::Primary);
+        connect(button, &QPushButton::clicked, this,
+                [this, id = channel.id] { dispatch_(msg::SwitchChannel{id}); });
     }
-
-    auto* plus = new QPushButton(QStringLiteral("+"));
-    plus->setAccessibleName(QStringLiteral("+"));
-    plus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    theme::style_button(*plus, theme::ButtonLook::Unpadded, plus_text_size);
-    connect(plus, &QPushButton::clicked, this,
-            [this] { dispatch_(msg::OpenCreateChannelModal{}); });
-    add_entry(plus);
+    return button;
 }

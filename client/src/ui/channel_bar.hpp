@@ -16,10 +16,12 @@ class ChannelBar : public SideBar {
   public:
     explicit ChannelBar(Dispatch dispatch, QWidget* parent = nullptr);
 
-    // Rebuilds the buttons only when the channels or the current channel changed.
+    // Replaces the buttons only when the channels or the current channel changed.
     void render(const State& state);
 
   private:
+    QWidget* make_button(const protocol::Channel& channel);
+
     Dispatch dispatch_;
     std::vector<protocol::Channel> shown_channels_;
     std::int64_t shown_current_ = 0;

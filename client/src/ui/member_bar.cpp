@@ -12,12 +12,10 @@ void MemberBar::render(const State& state) {
         return;
     built_ = true;
     shown_members_ = state.members;
-
-    clear_entries();
-    for (const protocol::Member& member : state.members) {
-        auto* button = new SideBarButton(QString::fromStdString(member.username));
+    set_entries(shown_members_.size(), theme::button_height(), [this](std::size_t row) {
+        auto* button = new SideBarButton(QString::fromStdString(shown_members_[row].username));
         theme::style_button(*button, theme::ButtonLook::Primary);
         button->setEnabled(false);
-        add_entry(button);
-    }
+        return button;
+    });
 }

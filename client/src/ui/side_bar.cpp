@@ -2,9 +2,18 @@
 
 #include <QEvent>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 #include "ui/theme.hpp"
+
+namespace {
+
+// Rows made beyond each edge of the view, so that scrolling shows no empty place
+// before the next rows are made.
+constexpr int rows_beyond_view = 8;
+
+}  // namespace
 
 SideBar::SideBar(QWidget* parent) : QScrollArea(parent), column_(new QWidget) {
     setFrameShape(QFrame::NoFrame);
@@ -15,36 +24,101 @@ SideBar::SideBar(QWidget* parent) : QScrollArea(parent), column_(new QWidget) {
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    layout_ = new QVBoxLayout(column_);
-    layout_->setContentsMargins(padding, padding, padding, padding);
-    layout_->setSpacing(spacing);
-    layout_->setAlignment(Qt::AlignTop);
+    column_->setFixedHeight(content_height());
     setWidgetResizable(true);
     setWidget(column_);
-    // The column's height decides the bar's; a new entry must reach the outer layout.
+    // The scroll area watches the column for its size; the entries follow its width.
     column_->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_entries(); });
 }
 
-void SideBar::clear_entries() {
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* entry = item->widget()) {
-            entry->hide();
-            entry->setParent(nullptr);
-            entry->deleteLater();
+void SideBar::set_entries(std::size_t rows, int row_height, MakeEntry make) {
+    for (const auto& [row, entry] : made_) {
+        retire(entry);
+    }
+    made_.clear();
+    rows_ = rows;
+    row_height_ = row_height;
+    make_ = std::move(make);
+    column_->setFixedHeight(content_height());
+    // The column's height decides the bar's.
+    updateGeometry();
+    place_entries();
+}
+
+void SideBar::set_trailer(QWidget* trailer) {
+    if (trailer_ != nullptr) {
+        retire(trailer_);
+    }
+    trailer_ = trailer;
+    trailer_->setParent(column_);
+    trailer_->show();
+    column_->setFixedHeight(content_height());
+    updateGeometry();
+    place_entries();
+}
+
+int SideBar::row_top(std::size_t row) const {
+    const auto top = padding + static_cast<long long>(row) * pitch();
+    return static_cast<int>(std::min<long long>(top, QWIDGETSIZE_MAX));
+}
+
+int SideBar::content_height() const {
+    long long height = 2 * padding;
+    if (rows_ > 0) {
+        height += static_cast<long long>(rows_) * pitch() - spacing;
+    }
+    if (trailer_ != nullptr) {
+        height += (rows_ > 0 ? spacing : 0) + trailer_->height();
+    }
+    // Beyond the largest widget Qt has, the last rows cannot be reached.
+    return static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));
+}
+
+void SideBar::place_entries() {
+    const int view_top = verticalScrollBar()->value();
+    const int view_height = viewport()->height();
+    std::size_t first = 0;
+    std::size_t end = 0;
+    if (rows_ > 0 && pitch() > 0) {
+        const int from = std::max(0, view_top - padding) / pitch() - rows_beyond_view;
+        const int to = (view_top + view_height - padding) / pitch() + 1 + rows_beyond_view;
+        first = static_cast<std::size_t>(std::max(0, from));
+        end = std::min(rows_, static_cast<std::size_t>(std::max(0, to)));
+    }
+    for (auto it = made_.begin(); it != made_.end();) {
+        if (it->first < first || it->first >= end) {
+            retire(it->second);
+            it = made_.erase(it);
+        } else {
+            ++it;
         }
-        delete item;
+    }
+    const int entry_width = column_->width() - 2 * padding;
+    for (std::size_t row = first; row < end; ++row) {
+        auto [it, added] = made_.try_emplace(row, nullptr);
+        if (added) {
+            it->second = make_(row);
+            it->second->setParent(column_);
+        }
+        it->second->setGeometry(padding, row_top(row), entry_width, row_height_);
+        it->second->show();
+    }
+    if (trailer_ != nullptr) {
+        const int top = rows_ > 0 ? row_top(rows_) : padding;
+        trailer_->setGeometry(padding, top, entry_width, trailer_->height());
     }
 }
 
-void SideBar::add_entry(QWidget* entry) {
-    layout_->addWidget(entry);
-    // Qt would show it only from the event loop; the column's height must count it now.
-    entry->show();
+void SideBar::retire(QWidget* entry) {
+    entry->hide();
+    entry->setParent(nullptr);
+    entry->deleteLater();
 }
 
 QSize SideBar::sizeHint() const {
     const int frame = 2 * frameWidth();
-    return {width, column_->sizeHint().height() + frame};
+    return {width, content_height() + frame};
 }
 
 QSize SideBar::minimumSizeHint() const {
@@ -52,9 +126,16 @@ QSize SideBar::minimumSizeHint() const {
 }
 
 bool SideBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == column_ && event->type() == QEvent::LayoutRequest)
-        updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    if (watched == column_ && event->type() == QEvent::Resize) {
+        place_entries();
+    }
+    return handled;
+}
+
+void SideBar::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    place_entries();
 }
 
 SideBarButton::SideBarButton(const QString& name, QWidget* parent)

@@ -2,12 +2,17 @@
 
 #include <QPushButton>
 #include <QScrollArea>
-
-class QVBoxLayout;
+#include <cstddef>
+#include <functional>
+#include <map>
 
 // The frame of the channel and member bars: a column 140 wide with padding 10 and
 // 10 between entries, inside a vertical scroll area that is as tall as the column,
 // or as tall as the space it gets when the column is taller.
+//
+// A server may list a hundred thousand channels or members: the column holds the
+// widgets of the rows in and near the view only, made as they scroll in and dropped
+// as they scroll out, so that a long list costs no more than a short one.
 class SideBar : public QScrollArea {
     Q_OBJECT
   public:
@@ -15,23 +20,40 @@ class SideBar : public QScrollArea {
     static constexpr int padding = 10;
     static constexpr int spacing = 10;
 
+    // Makes the widget of one row; the bar takes ownership.
+    using MakeEntry = std::function<QWidget*(std::size_t row)>;
+
     explicit SideBar(QWidget* parent = nullptr);
 
-    // Removes every entry. Entries go away once control is back in the event loop,
-    // so a button may clear the bar from its own click.
-    void clear_entries();
-    // Appends an entry that fills the column's width; the bar takes ownership.
-    void add_entry(QWidget* entry);
+    // Replaces every row: `rows` entries, each `row_height` high, made by `make` when
+    // they come near the view. Entries go away once control is back in the event
+    // loop, so a button may replace the rows from its own click.
+    void set_entries(std::size_t rows, int row_height, MakeEntry make);
+    // An entry after the last row that always exists; the bar takes ownership.
+    void set_trailer(QWidget* trailer);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    int pitch() const { return row_height_ + spacing; }
+    int content_height() const;
+    int row_top(std::size_t row) const;
+    // Makes the rows that came near the view, drops those that left it, and places
+    // every entry.
+    void place_entries();
+    static void retire(QWidget* entry);
+
     QWidget* column_;
-    QVBoxLayout* layout_;
+    std::size_t rows_ = 0;
+    int row_height_ = 0;
+    MakeEntry make_;
+    std::map<std::size_t, QWidget*> made_;
+    QWidget* trailer_ = nullptr;
 };
 
 // A bar's entry showing a name: a name longer than the button ends in an ellipsis

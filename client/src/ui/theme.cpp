@@ -129,15 +129,19 @@ QLabel* make_text(const QString& content, int pixel_size, QWidget* parent) {
     return label;
 }
 
+int button_height(int text_size) {
+    return line_height(text_size) + 2 * button_padding_y;
+}
+
 void style_button(QPushButton& button, ButtonLook look, int text_size) {
     switch (look) {
         case ButtonLook::Primary:
             button.setProperty("look", QVariant());
-            button.setFixedHeight(line_height(text_size) + 2 * button_padding_y);
+            button.setFixedHeight(button_height(text_size));
             break;
         case ButtonLook::CurrentChannel:
             button.setProperty("look", QStringLiteral("current_channel"));
-            button.setFixedHeight(line_height(text_size) + 2 * button_padding_y);
+            button.setFixedHeight(button_height(text_size));
             break;
         case ButtonLook::Unpadded:
             button.setProperty("look", QStringLiteral("unpadded"));

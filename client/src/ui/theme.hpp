@@ -51,6 +51,9 @@ enum class ButtonLook {
     Unpadded,
 };
 
+// The height of a padded button: one line of text plus the padding above and below.
+int button_height(int text_size = default_text_size);
+
 // Gives the button its look and a height of one line plus padding; buttons never
 // take keyboard focus, the text inputs form the focus chain.
 void style_button(QPushButton& button, ButtonLook look, int text_size = default_text_size);
