@@ -28,8 +28,8 @@ add_executable(hostile_live_tests
 target_include_directories(hostile_live_tests PRIVATE ${CLIENT_TESTS})
 target_link_libraries(hostile_live_tests PRIVATE
     e2e_support chat_app chat_test_support qt_test_main Qt6::Test GTest::gtest)
-# The client ends the process when its connection ends, with status 0: only a run
-# that got to gtest's summary has passed.
+# The client ends the whole process when its connection ends, with status 0 when the
+# server closed it: only a run that got to gtest's summary has passed.
 gtest_discover_tests(hostile_live_tests PROPERTIES
     TIMEOUT 120
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test")
