@@ -231,4 +231,12 @@ TEST_F(MainScreen, ChatInputShowsTheTypedMessageAndKeepsItsCursor) {
     EXPECT_EQ(input.text(), "");
 }
 
+TEST_F(MainScreen, ChatInputHoldsATextBeyondQtsDefaultLimit) {
+    state_.current_message = std::string(100000, 'x') + "end";
+    render();
+    QLineEdit& input = field(chat_placeholder);
+    EXPECT_EQ(input.text().size(), 100003);
+    EXPECT_TRUE(input.text().endsWith("end"));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace theme {
@@ -156,6 +157,9 @@ void style_button(QPushButton& button, ButtonLook look, int text_size) {
 void style_input(QLineEdit& input) {
     input.setFixedHeight(line_height(default_text_size) + 2 * (input_padding + input_border));
     input.setFocusPolicy(Qt::StrongFocus);
+    // Qt cuts a field's text at 32767 characters by default, silently: a long message or
+    // a pasted text would lose its end.
+    input.setMaxLength(std::numeric_limits<int>::max());
 }
 
 QString literal_button_text(const QString& content) {

@@ -58,7 +58,8 @@ int button_height(int text_size = default_text_size);
 // take keyboard focus, the text inputs form the focus chain.
 void style_button(QPushButton& button, ButtonLook look, int text_size = default_text_size);
 
-// A single-line input at the default size with the standard inner padding.
+// A single-line input at the default size with the standard inner padding, for text of
+// any length.
 void style_input(QLineEdit& input);
 
 // Button text that shows `text` literally: '&' would otherwise mark a shortcut key.
