@@ -2,7 +2,12 @@
 # It signs in over HTTPS, so it needs a client built to reach that server's login
 # service and to trust the CA the server makes in the test's data folder: a second
 # build of the settings-dependent layers (update and shell) with those settings.
-set(CHAT_E2E_AUTH_PORT 18443 CACHE STRING
+# The port is fixed when the client is built; each build folder gets its own, so that
+# the test may run in several builds on one machine at once.
+string(MD5 build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${build_hash}" 0 3 build_hash)
+math(EXPR e2e_auth_port "18000 + 0x${build_hash} % 1000" OUTPUT_FORMAT DECIMAL)
+set(CHAT_E2E_AUTH_PORT ${e2e_auth_port} CACHE STRING
     "Port of the login service in the window end-to-end test")
 set(e2e_window_dir ${CMAKE_BINARY_DIR}/e2e-window)
 
