@@ -1,6 +1,7 @@
 #include "net/event_queue.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace net {
@@ -10,34 +11,50 @@ EventQueue::EventQueue(std::function<void()> wake, std::size_t capacity)
 
 EventQueue::Push EventQueue::try_push(ConnEvent& event, const std::function<void()>& on_room,
                                       Wake wake) {
+    // A deferred event waits with the producer, outside the lock, until its run is
+    // handed over. The room is judged by what was queued at the last handover: the
+    // consumer has taken some since, if anything, so this never overfills the queue.
+    const std::size_t run = std::min(max_unannounced, capacity_);
+    if (wake == Wake::Later && staged_.size() + 1 < run &&
+        queued_at_handover_ + staged_.size() < capacity_) {
+        staged_.push_back(std::move(event));
+        return Push::Pushed;
+    }
+    const bool handing_over = !staged_.empty();
+    Push result = Push::Pushed;
     {
         std::lock_guard lock(mutex_);
         if (detached_) {
+            staged_.clear();
             return Push::Discarded;
         }
+        hand_over_staged();
         if (events_.size() >= capacity_) {
             on_room_ = on_room;
-            return Push::Full;
+            result = Push::Full;
+        } else {
+            events_.push_back(std::move(event));
         }
-        events_.push_back(std::move(event));
-        unannounced_ = wake == Wake::Later ? unannounced_ + 1 : 0;
-        if (unannounced_ >= std::min(max_unannounced, capacity_)) {
-            unannounced_ = 0;
-            wake = Wake::Now;
-        }
+        queued_at_handover_ = events_.size();
     }
-    if (wake == Wake::Now) {
+    if (result == Push::Pushed || handing_over) {
         call_wake();
     }
-    return Push::Pushed;
+    return result;
 }
 
 void EventQueue::wake_consumer() {
+    if (staged_.empty()) {
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
-        if (std::exchange(unannounced_, 0) == 0) {
+        if (detached_) {
+            staged_.clear();
             return;
         }
+        hand_over_staged();
+        queued_at_handover_ = events_.size();
     }
     call_wake();
 }
@@ -45,9 +62,17 @@ void EventQueue::wake_consumer() {
 void EventQueue::close() {
     {
         std::lock_guard lock(mutex_);
+        if (!detached_) {
+            hand_over_staged();
+        }
         closed_ = true;
     }
     call_wake();
+}
+
+void EventQueue::hand_over_staged() {
+    std::move(staged_.begin(), staged_.end(), std::back_inserter(events_));
+    staged_.clear();
 }
 
 std::optional<ConnEvent> EventQueue::try_next() {

@@ -12,15 +12,15 @@ namespace net {
 
 // The bounded queue of events from one connection task to its stream. The task is
 // the only producer, the stream the only consumer; they run on different threads.
-// The consumer takes everything queued in one go, so that the two sides meet once
-// per run of events rather than once per event.
+// The producer hands over deferred events in runs and the consumer takes everything
+// queued in one go, so that the two sides meet once per run rather than per event.
 class EventQueue {
   public:
     static constexpr std::size_t default_capacity = 100;
     // Events pushed with Wake::Later that may wait for their announcement: a long
     // run is announced in parts, so that the consumer works through the first part
     // while the rest is still being read.
-    static constexpr std::size_t max_unannounced = 25;
+    static constexpr std::size_t max_unannounced = 50;
 
     EventQueue(std::function<void()> wake, std::size_t capacity = default_capacity);
 
@@ -42,6 +42,7 @@ class EventQueue {
     void wake_consumer();
 
     // The producer is done; the stream finishes once the rest has been taken.
+    // try_push, wake_consumer and close are for the producer's thread only.
     void close();
 
     // For the consumer's thread only, like finished() and detach_consumer().
@@ -54,14 +55,20 @@ class EventQueue {
 
   private:
     void call_wake();
+    // Under mutex_: the staged events join the queue.
+    void hand_over_staged();
 
     mutable std::mutex mutex_;
     std::vector<ConnEvent> events_;
     std::size_t capacity_;
     bool closed_ = false;
     bool detached_ = false;
-    std::size_t unannounced_ = 0;  // pushed with Wake::Later since the last wake
     std::function<void()> on_room_;
+
+    // The producer's side: events pushed with Wake::Later and not handed over yet,
+    // and how many the queue held at the last handover.
+    std::vector<ConnEvent> staged_;
+    std::size_t queued_at_handover_ = 0;
 
     // The consumer's side: the events it took last, handed out from `next_taken_` on.
     // Its storage goes back to the producer with the next take.

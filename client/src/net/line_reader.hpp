@@ -24,7 +24,7 @@ using LineOutcome = std::variant<Line, EndOfStream, ReadError>;
 // last LF at the end of the stream are one more line.
 class LineReader {
   public:
-    static constexpr std::size_t chunk_size = 8 * 1024;
+    static constexpr std::size_t chunk_size = 64 * 1024;
     // Without a bound, a server that never sends a line feed grows the buffer
     // until memory runs out.
     static constexpr std::size_t default_max_line = 16 * 1024 * 1024;
