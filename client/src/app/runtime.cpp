@@ -77,10 +77,18 @@ void Runtime::dispatch(Message message) {
 }
 
 void Runtime::handle(Message message) {
+    apply(std::move(message));
+    after_updates();
+}
+
+void Runtime::apply(Message message) {
     handling_ = true;
     Task task = update(state_, std::move(message));
     handling_ = false;
     run(std::move(task));
+}
+
+void Runtime::after_updates() {
     refresh_subscriptions();
     request_render();
 }
@@ -156,15 +164,21 @@ void Runtime::drain_connection(std::uint64_t generation) {
         return;
     // Cleared before looking, so that an event pushed from now on queues a new drain.
     connection_->drain_queued->store(false);
-    for (int taken = 0; taken < max_events_per_turn; ++taken) {
-        if (!connection_ || connection_->generation != generation)
-            return;
+    // A connection event never changes the token, so the subscriptions that every
+    // update re-evaluates come out the same after each of them: evaluated once after
+    // the run, they start and stop exactly what they would have.
+    int taken = 0;
+    for (; taken < max_events_per_turn; ++taken) {
         std::optional<net::ConnEvent> event = connection_->stream->try_next();
         if (!event)
-            return;
-        handle(msg::ConnMessage{std::move(*event)});
+            break;
+        apply(msg::ConnMessage{std::move(*event)});
     }
-    // More may be waiting: continue in a later turn.
-    QMetaObject::invokeMethod(
-        this, [this, generation] { drain_connection(generation); }, Qt::QueuedConnection);
+    if (taken > 0)
+        after_updates();
+    if (taken == max_events_per_turn) {
+        // More may be waiting: continue in a later turn.
+        QMetaObject::invokeMethod(
+            this, [this, generation] { drain_connection(generation); }, Qt::QueuedConnection);
+    }
 }

@@ -37,7 +37,10 @@ class Runtime : public QObject {
     void dispatch(Message message);
 
   private:
+    // update and the task it returns, then the subscriptions and the redraw.
     void handle(Message message);
+    void apply(Message message);
+    void after_updates();
     void run(Task task);
     void refresh_subscriptions();
     void request_render();

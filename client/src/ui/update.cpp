@@ -30,7 +30,8 @@ Task fetch_image(std::string url) {
 
 Task to_task(ConnOutcome outcome) {
     Task::Batch batch;
-    batch.tasks.reserve(outcome.fetch_urls.size() + 1);
+    // Most messages need nothing: an empty batch takes no allocation.
+    batch.tasks.reserve(outcome.fetch_urls.size() + (outcome.exit_status ? 1 : 0));
     for (auto& url : outcome.fetch_urls) {
         batch.tasks.push_back(fetch_image(std::move(url)));
     }
