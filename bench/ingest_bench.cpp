@@ -55,10 +55,11 @@ void BM_Ingest(benchmark::State& state) {
     for (const std::string& line : lines(count))
         stream.append(line).push_back('\n');
     const std::string opening = ingest_lines::server_data() + "\n";
-    // Where the time goes: the GUI thread, and every other thread (the connection
-    // task's pool and the server's writer).
+    // Where the time goes: the GUI thread, the connection task's pool, and the
+    // server's writer.
     double gui_cpu = 0;
     double process_cpu = 0;
+    double server_cpu = 0;
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,7 +81,10 @@ void BM_Ingest(benchmark::State& state) {
         const double gui_before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const double process_before = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
 
-        std::thread writer([&] { peer.write(stream); });
+        std::thread writer([&] {
+            peer.write(stream);
+            server_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        });
         pump_until([&] { return stored_messages(runtime->state()) == count; });
 
         state.PauseTiming();
@@ -93,7 +97,9 @@ void BM_Ingest(benchmark::State& state) {
     const auto messages = static_cast<double>(state.iterations()) * static_cast<double>(count);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
     state.counters["gui_cpu_ns_per_msg"] = gui_cpu * 1e9 / messages;
-    state.counters["other_cpu_ns_per_msg"] = (process_cpu - gui_cpu) * 1e9 / messages;
+    // The loopback's receive path runs mostly in the sending thread, the server's.
+    state.counters["server_cpu_ns_per_msg"] = server_cpu * 1e9 / messages;
+    state.counters["task_cpu_ns_per_msg"] = (process_cpu - gui_cpu - server_cpu) * 1e9 / messages;
 }
 BENCHMARK(BM_Ingest)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
