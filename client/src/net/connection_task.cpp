@@ -230,7 +230,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
             }
             const bool packet_ready = packets_->ready();
             if (line_ready && (!packet_ready || coin(rng_))) {
-                std::optional<LineOutcome> outcome = reader_.next();
+                std::optional<LineViewOutcome> outcome = reader_.next_view();
                 if (!outcome) {
                     co_return std::nullopt;
                 }
@@ -265,14 +265,15 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         std::optional<ConnEvent> last;      // the final event when the task must stop
     };
 
-    static LineResult handle_line(LineOutcome outcome) {
+    // Decodes the line where the reader holds it; nothing keeps the view.
+    static LineResult handle_line(LineViewOutcome outcome) {
         LineResult result;
         std::visit(protocol::overloaded{
-                       [&](Line& line) {
+                       [&](LineView& line) {
                            if (auto packet = protocol::decode_server_packet(line.text)) {
                                result.received = Received{std::move(*packet)};
                            } else {
-                               print_line(stderr, "Bad JSON: " + line.text);
+                               print_line(stderr, "Bad JSON: " + std::string(line.text));
                            }
                        },
                        [&](EndOfStream&) { result.last = Disconnected{SocketClosed{}}; },

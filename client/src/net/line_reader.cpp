@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol/overloaded.hpp"
 #include "protocol/utf8.hpp"
 
 namespace net {
@@ -65,15 +66,29 @@ bool LineReader::wants_input() {
 }
 
 std::optional<LineOutcome> LineReader::next() {
+    std::optional<LineViewOutcome> outcome = next_view();
+    if (!outcome) {
+        return std::nullopt;
+    }
+    return std::visit(
+        protocol::overloaded{
+            [](LineView& line) -> LineOutcome { return Line{std::string(line.text)}; },
+            [](EndOfStream& end) -> LineOutcome { return end; },
+            [](ReadError& error) -> LineOutcome { return std::move(error); },
+        },
+        *outcome);
+}
+
+std::optional<LineViewOutcome> LineReader::next_view() {
     if (done_) {
         return std::nullopt;
     }
-    auto finish = [this](LineOutcome outcome) {
+    auto finish = [this](LineViewOutcome outcome) {
         done_ = true;
         return outcome;
     };
-    auto take = [&](std::size_t line_end, std::size_t resume) -> LineOutcome {
-        std::string text(buffer_.data() + start_, line_end - start_);
+    auto take = [&](std::size_t line_end, std::size_t resume) -> LineViewOutcome {
+        const std::string_view text(buffer_.data() + start_, line_end - start_);
         start_ = resume;
         scanned_ = 0;
         if (text.size() > max_line_) {
@@ -82,7 +97,7 @@ std::optional<LineOutcome> LineReader::next() {
         if (!protocol::is_valid_utf8(text)) {
             return finish(ReadError{std::string(not_utf8)});
         }
-        return Line{std::move(text)};
+        return LineView{text};
     };
 
     if (auto lf = find_line_feed()) {
@@ -101,7 +116,7 @@ std::optional<LineOutcome> LineReader::next() {
     if (std::holds_alternative<EndOfStream>(*terminal_) && end_ > start_) {
         return take(end_, end_);
     }
-    return finish(std::move(*terminal_));
+    return std::visit([&](auto& terminal) { return finish(std::move(terminal)); }, *terminal_);
 }
 
 bool LineReader::over_long() const {

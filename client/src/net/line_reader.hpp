@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace net {
@@ -17,6 +18,12 @@ struct ReadError {
 };
 // What reading the next line gave.
 using LineOutcome = std::variant<Line, EndOfStream, ReadError>;
+
+// The same with the line's bytes left in the reader's buffer.
+struct LineView {
+    std::string_view text;
+};
+using LineViewOutcome = std::variant<LineView, EndOfStream, ReadError>;
 
 // Cuts the bytes read from the server into lines. Bytes go in through
 // read_area()/commit(); the end of the stream or a read error is recorded once and
@@ -44,6 +51,9 @@ class LineReader {
     // The next outcome if one is there without more input. After EndOfStream or
     // ReadError it gives nothing more.
     std::optional<LineOutcome> next();
+    // next() without the copy: a line's text stays valid until the next call of
+    // read_area(), next() or next_view().
+    std::optional<LineViewOutcome> next_view();
 
   private:
     // Position of the next LF after start_; remembers how far it has looked.
@@ -56,7 +66,7 @@ class LineReader {
     std::size_t end_ = 0;      // end of the bytes read so far
     std::size_t scanned_ = 0;  // bytes from start_ known to hold no LF
     std::size_t max_line_;
-    std::optional<LineOutcome> terminal_;
+    std::optional<std::variant<EndOfStream, ReadError>> terminal_;  // recorded once, final
     bool done_ = false;
 };
 
