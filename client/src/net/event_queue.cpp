@@ -15,10 +15,16 @@ EventQueue::Push EventQueue::try_push(ConnEvent& event, const std::function<void
     // handed over. The room is judged by what was queued at the last handover: the
     // consumer has taken some since, if anything, so this never overfills the queue.
     const std::size_t run = std::min(max_unannounced, capacity_);
-    if (wake == Wake::Later && staged_.size() + 1 < run &&
-        queued_at_handover_ + staged_.size() < capacity_) {
-        staged_.push_back(std::move(event));
-        return Push::Pushed;
+    if (wake == Wake::Later && staged_.size() + 1 < run) {
+        if (queued_at_handover_ + staged_.size() >= capacity_) {
+            // Looks full: the consumer may have taken the queue since.
+            std::lock_guard lock(mutex_);
+            queued_at_handover_ = events_.size();
+        }
+        if (queued_at_handover_ + staged_.size() < capacity_) {
+            staged_.push_back(std::move(event));
+            return Push::Pushed;
+        }
     }
     const bool handing_over = !staged_.empty();
     Push result = Push::Pushed;
