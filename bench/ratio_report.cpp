@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace bench_ratio {
 
@@ -69,9 +70,21 @@ void print_verdict(const std::string& what, double value, double goal) {
 }  // namespace
 
 int run(int argc, char** argv, const std::vector<Pair>& pairs,
-        const std::vector<CounterGoal>& counter_goals) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        const std::vector<CounterGoal>& counter_goals, Defaults defaults) {
+    // Flags given later win, so the defaults go right after the program's name.
+    std::vector<std::string> words(argv, argv + argc);
+    if (defaults.repetitions > 1) {
+        words.insert(words.begin() + 1,
+                     {"--benchmark_repetitions=" + std::to_string(defaults.repetitions),
+                      "--benchmark_enable_random_interleaving=true"});
+    }
+    std::vector<char*> args;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RecordingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                      : benchmark::ConsoleReporter::OO_None);

@@ -23,10 +23,17 @@ struct CounterGoal {
     double goal = 0;  // the largest value that meets the goal
 };
 
+// Repetitions in random order by default, so that both sides of a ratio meet the
+// same load on a shared machine; a --benchmark_repetitions or
+// --benchmark_enable_random_interleaving on the command line wins.
+struct Defaults {
+    int repetitions = 1;
+};
+
 // Initializes Google Benchmark with the command line, runs what it selects and
 // prints one line per pair whose two sides both ran, and per goal whose benchmark
 // ran. Returns main's status.
 int run(int argc, char** argv, const std::vector<Pair>& pairs,
-        const std::vector<CounterGoal>& counter_goals = {});
+        const std::vector<CounterGoal>& counter_goals = {}, Defaults defaults = {});
 
 }  // namespace bench_ratio

@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_StartupClient", run_starts, &setup, std::string(CLIENT_BINARY))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    const int status =
-        bench_ratio::run(argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.5}});
+    const int status = bench_ratio::run(
+        argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.5}}, {}, {.repetitions = 9});
     if (directory != nullptr)
         std::filesystem::remove(directory);
     return status;
