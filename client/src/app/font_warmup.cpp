@@ -1,6 +1,8 @@
 #include "app/font_warmup.hpp"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 std::jthread warm_up_fonts() {
     // The toolkit links fontconfig, so it is loaded by now; looking it up keeps the
@@ -15,6 +17,10 @@ std::jthread warm_up_fonts() {
         return {};
     }
     return std::jthread([library, init] {
+        // On a busy machine the toolkit's start, which waits on the display server
+        // at every step, must not queue behind this thread for a processor: it runs
+        // at the lowest priority (on Linux the nice value is the calling thread's).
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
         init();
         dlclose(library);
     });
