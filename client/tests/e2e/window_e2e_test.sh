@@ -68,16 +68,45 @@ password=${demo_user#* / }
 client_pid=$!
 pids+=($client_pid)
 
-window=$(xdotool search --sync --onlyvisible --name '^Client - Qt$' | head -n 1)
-[ -n "$window" ] || fail "the client window did not appear"
+# Polled rather than `xdotool search --sync`, which has no time limit.
+window=
+for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^Client - Qt$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    kill -0 "$client_pid" 2>/dev/null || fail "the client ended before its window showed"
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    for w in $(xdotool search --name '.*' 2>/dev/null); do
+        echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+    done
+    fail "the client window did not appear within a minute"
+fi
 # No window manager: the keyboard follows the pointer, so keep it over the window.
 xdotool mousemove --window "$window" 640 200
 sleep 0.5
 
-xdotool type --delay 100 "$user_name"
-xdotool key Return
-xdotool type --delay 100 "$password"
-xdotool key Return
+# Keys typed before the client has put the focus into the form are lost (a slow start
+# under a sanitizer shows the window well before that), so the sign-in is tried again
+# from a click into the user-name field until the login service has answered.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+signed_in=false
+for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2 - 22)) click 1
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 100 "$user_name"
+    xdotool key Return
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 100 "$password"
+    xdotool key Return
+    for _ in $(seq 100); do
+        grep -q "token issued to $user_name" "$server_log" && signed_in=true && break 2
+        sleep 0.1
+    done
+done
+$signed_in || fail "the login form did not sign in"
+# Back over the upper part of the window, where the pointer rests in the other steps.
+xdotool mousemove --window "$window" 640 200
 wait_for_line "$client_log" '^Server name is '
 # The main screen asks for the first channel's history once the server data is in.
 asked='asked for the messages of channel'
