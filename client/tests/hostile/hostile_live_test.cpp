@@ -54,6 +54,10 @@ class LiveSession {
             server_.send_line(hostile::server_data_line("hostile", {{1, "general"}}));
             ASSERT_EQ(server_.read_line(),
                       R"({"get_channel_messages":{"channel_id":1,"before":null}})");
+            // The request goes out before the main screen is drawn.
+            ASSERT_TRUE(client_.wait_on_gui([] {
+                return LiveClient::window().findChild<QLineEdit*>("chat_field") != nullptr;
+            }));
             scenario();
         });
         EXPECT_LT(client_.longest_stall(), stall_bound);
