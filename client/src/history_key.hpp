@@ -32,7 +32,11 @@ struct Key {
                        << 64 |
                    (std::uint64_t{k.second} << 32 | k.nanosecond);
         };
-        return (time(a) < time(b)) | ((time(a) == time(b)) & (a.arrival < b.arrival));
+        // As ints: bitwise operators on bools read as a slip to some compilers.
+        const int earlier = time(a) < time(b);
+        const int same = time(a) == time(b);
+        const int before = a.arrival < b.arrival;
+        return (earlier | (same & before)) != 0;
     }
 };
 static_assert(sizeof(Key) == 20);
