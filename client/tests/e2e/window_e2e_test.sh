@@ -113,14 +113,26 @@ asked='asked for the messages of channel'
 wait_for_line "$server_log" "$asked"
 
 # Tab puts the focus into the chat input (the only text field of the main screen);
-# Enter sends what was typed there, and the server stores it.
+# Enter sends what was typed there, and the server stores it. xdotool types å and ö by
+# remapping a spare key for each, which a loaded machine can lose (the letter never
+# reaches the client): then the text is typed again, as a person would.
 sleep 0.5
 xdotool key Tab
 text="Hej från fönstret $RANDOM"
-xdotool type --delay 100 "$text"
-xdotool key Return
-wait_for_line "$server_log" "$user_name posted message"
-stored=$(sqlite3 "$data/chat.sqlite3" 'SELECT content FROM messages ORDER BY id DESC LIMIT 1')
+stored=
+for _ in 1 2 3; do
+    posts=$(grep -c "$user_name posted message" "$server_log" || true)
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 100 "$text"
+    xdotool key Return
+    for _ in $(seq 300); do
+        [ "$(grep -c "$user_name posted message" "$server_log" || true)" -gt "$posts" ] && break
+        sleep 0.1
+    done
+    stored=$(sqlite3 "$data/chat.sqlite3" 'SELECT content FROM messages ORDER BY id DESC LIMIT 1')
+    [ "$stored" = "$text" ] && break
+    echo "typed again: the server stored '$stored'" >&2
+done
 [ "$stored" = "$text" ] || fail "the server stored '$stored', not '$text'"
 
 requests=$(grep -c "$asked" "$server_log")
