@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "image_decode.hpp"
+#include "images/image_decode.hpp"
 #include "state/state.hpp"
-#include "ui/chat_history_view.hpp"
+#include "ui/history_view/chat_history_view.hpp"
 
 namespace {
 

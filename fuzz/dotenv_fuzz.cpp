@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check.hpp"
-#include "dotenv.hpp"
+#include "dotenv/dotenv.hpp"
 
 namespace {
 

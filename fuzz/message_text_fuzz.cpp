@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "check.hpp"
-#include "images.hpp"
+#include "images/images.hpp"
 #include "protocol/utf8.hpp"
 #include "state/white_space.hpp"
-#include "ui/message_block.hpp"
+#include "ui/history_view/message_block.hpp"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "app/font_warmup.hpp"
 #include "app/runtime.hpp"
-#include "dotenv.hpp"
+#include "console/lines.hpp"
+#include "dotenv/dotenv.hpp"
 #include "ui/theme.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type != QtFatalMsg)
         return;
-    std::fprintf(stderr, "Error: %s\n", text.toLocal8Bit().constData());
+    console::fatal_error(text.toLocal8Bit().constData());
     exit_process(1);
 }
 
@@ -41,7 +42,7 @@ int main(int, char**) {
         const int status = runtime.exec();
         exit_process(status);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error: %s\n", e.what());
+        console::fatal_error(e.what());
         exit_process(1);
     }
 }

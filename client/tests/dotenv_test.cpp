@@ -1,4 +1,4 @@
-#include "dotenv.hpp"
+#include "dotenv/dotenv.hpp"
 
 #include <gtest/gtest.h>
 

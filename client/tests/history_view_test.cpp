@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "image_decode.hpp"
+#include "images/image_decode.hpp"
 #include "state/state.hpp"
-#include "ui/chat_history_view.hpp"
-#include "ui/history_height_index.hpp"
-#include "ui/history_pixmap_cache.hpp"
-#include "ui/message_block.hpp"
+#include "ui/history_view/chat_history_view.hpp"
+#include "ui/history_view/height_index.hpp"
+#include "ui/history_view/pixmap_cache.hpp"
+#include "ui/history_view/message_block.hpp"
 
 using namespace history_view;
 

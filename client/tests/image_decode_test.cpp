@@ -1,4 +1,4 @@
-#include "image_decode.hpp"
+#include "images/image_decode.hpp"
 
 #include <QBuffer>
 #include <QImageWriter>

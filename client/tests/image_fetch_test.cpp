@@ -1,4 +1,4 @@
-#include "image_fetch.hpp"
+#include "images/image_fetch.hpp"
 
 #include <string>
 #include <vector>

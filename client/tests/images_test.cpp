@@ -1,4 +1,4 @@
-#include "images.hpp"
+#include "images/images.hpp"
 
 #include <string>
 #include <vector>

@@ -57,8 +57,7 @@ struct WakeLog {
 class Client {
   public:
     explicit Client(const std::string& host, const std::string& token = "secret") {
-        setenv("HOST", host.c_str(), 1);
-        stream_ = net::connect(token, pool_, [log = log_] {
+        stream_ = net::connect(host, token, pool_, [log = log_] {
             std::lock_guard lock(log->mutex);
             ++log->wakes;
             if (log->stopped) {
@@ -365,27 +364,6 @@ TEST(Connection, OpeningFailuresEndWithUndefinedError) {
         EXPECT_TRUE(client.wait_finished()) << row.host;
         EXPECT_FALSE(server.has_pending_connection()) << row.host;
     }
-}
-
-TEST(ConnectionDeathTest, MissingOrUndecodableHostEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string prefix =
-        "^The environment variable 'HOST' must be set to an correct ip or url to connect to the "
-        "chatserver: ";
-    EXPECT_EXIT(
-        {
-            unsetenv("HOST");
-            net::IoPool pool;
-            net::connect("secret", pool, [] {});
-        },
-        testing::ExitedWithCode(1), prefix + "environment variable not found\n$");
-    EXPECT_EXIT(
-        {
-            setenv("HOST", "\xff:4000", 1);
-            net::IoPool pool;
-            net::connect("secret", pool, [] {});
-        },
-        testing::ExitedWithCode(1), prefix + "environment variable was not valid unicode\n$");
 }
 
 }  // namespace

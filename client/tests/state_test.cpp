@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dotenv/dotenv.hpp"
 #include "state_test_support.hpp"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(NewState, ReadsTheTokenAndFocusesTheLoginFormOnlyWithoutOne) {
         } else {
             ::unsetenv("TOKEN");
         }
-        const auto startup = new_state();
+        const auto startup = new_state(dotenv::var("TOKEN"), {});
         EXPECT_EQ(startup.state.token, c.token);
         EXPECT_EQ(startup.state.auth_status, AuthStatus::LoggedOut);
         EXPECT_EQ(startup.focus_widget,

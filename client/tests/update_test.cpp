@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image_decode.hpp"
+#include "images/image_decode.hpp"
 #include "state_test_support.hpp"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/built_in_settings.hpp"
+#include "app/configuration.hpp"
 #include "app/subscriptions.hpp"
 #include "app/window_settings.hpp"
 #include "keyboard.hpp"
@@ -43,7 +45,7 @@ int Runtime::exec() {
 }
 
 void Runtime::open() {
-    Startup startup = new_state();
+    Startup startup = new_state(configured_token(), built_in_http_settings());
     state_ = std::move(startup.state);
 
     window_ = std::make_unique<RootView>([this](Message m) { dispatch(std::move(m)); });
@@ -134,7 +136,8 @@ void Runtime::refresh_subscriptions() {
                     Qt::QueuedConnection);
             };
             connection_ = Connection{*wanted.connection_token, generation, drain_queued,
-                                     net::connect(*wanted.connection_token, io_pool_, wake)};
+                                     net::connect(configured_host_or_exit(),
+                                                  *wanted.connection_token, io_pool_, wake)};
         }
     }
 

@@ -1,10 +1,7 @@
 #include "net/connection.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
-#include "dotenv.hpp"
 #include "net/connection_task.hpp"
 #include "net/event_queue.hpp"
 #include "net/io_pool.hpp"
@@ -31,16 +28,6 @@ class TaskStream final : public ConnectionStream {
     std::function<void()> stop_;
 };
 
-[[noreturn]] void host_missing(const char* reason) {
-    std::fprintf(stderr,
-                 "The environment variable 'HOST' must be set to an correct ip or url to "
-                 "connect to the chatserver: %s\n",
-                 reason);
-    // Other threads may be running; leave without running destructors under them.
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
 }  // namespace
 
 IoPool::IoPool(unsigned threads) : impl_(std::make_unique<Impl>(threads)) {}
@@ -50,15 +37,10 @@ IoPool::~IoPool() {
     impl_->pool.join();
 }
 
-std::unique_ptr<ConnectionStream> connect(const std::string& token, IoPool& pool,
-                                          std::function<void()> wake) {
-    std::optional<std::string> host = dotenv::var("HOST");
-    if (!host) {
-        host_missing(std::getenv("HOST") != nullptr ? "environment variable was not valid unicode"
-                                                    : "environment variable not found");
-    }
+std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token,
+                                          IoPool& pool, std::function<void()> wake) {
     auto events = std::make_shared<EventQueue>(std::move(wake));
-    auto stop = start_connection_task(pool.impl().pool, std::move(*host), token, events);
+    auto stop = start_connection_task(pool.impl().pool, std::move(host), token, events);
     return std::make_unique<TaskStream>(std::move(events), std::move(stop));
 }
 

@@ -36,11 +36,10 @@ public:
     virtual bool finished() const = 0;
 };
 
-// Reads HOST through the .env loader; when it is missing this prints the fatal text
-// to standard error and exits the process with status 1. Otherwise starts the task
-// on `pool`. `wake` is called from any thread whenever an event becomes available or
+// Starts the task for `host` (HOST as the user gave it: address-or-name:port) on
+// `pool`. `wake` is called from any thread whenever an event becomes available or
 // the stream finishes; it must only schedule work (never call try_next itself).
-std::unique_ptr<ConnectionStream> connect(const std::string& token, IoPool& pool,
-                                          std::function<void()> wake);
+std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token,
+                                          IoPool& pool, std::function<void()> wake);
 
 }  // namespace net

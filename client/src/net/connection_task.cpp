@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/lines.hpp"
 #include "net/host_address.hpp"
 #include "net/line_reader.hpp"
 #include "net/packet_queue.hpp"
@@ -35,12 +36,6 @@ using asio::ip::tcp;
 // Errors come back as values: a failed operation is an outcome of the task, never
 // an exception.
 constexpr auto as_outcome = asio::experimental::as_tuple(asio::use_awaitable);
-
-void print_line(std::FILE* out, std::string line) {
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
-}
 
 // The one thing the task waits on while it has nothing to do. Used on the strand
 // only; a notification that comes while the task is busy elsewhere is kept, so the
@@ -123,7 +118,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         if (stopped_) {
             co_return std::nullopt;
         }
-        print_line(stdout, "Establishing connection to " + host_ + "...");
+        console::establishing_connection(host_);
         std::optional<std::string> failure = co_await open();
         if (stopped_) {
             co_return std::nullopt;
@@ -273,7 +268,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
                            if (auto packet = protocol::decode_server_packet(line.text)) {
                                result.received = Received{std::move(*packet)};
                            } else {
-                               print_line(stderr, "Bad JSON: " + std::string(line.text));
+                               console::bad_json(line.text);
                            }
                        },
                        [&](EndOfStream&) { result.last = Disconnected{SocketClosed{}}; },
@@ -288,14 +283,13 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     awaitable<void> send_packet(const protocol::ClientPacket& packet) {
         std::string buffer;
         if (!protocol::encode_into(packet, buffer)) {
-            print_line(stderr,
-                       "tried to send malformed ClientPacket: " + protocol::debug_form(packet));
+            console::malformed_packet(protocol::debug_form(packet));
             co_return;
         }
         buffer.push_back('\n');
         auto [ec, written] = co_await asio::async_write(socket_, asio::buffer(buffer), as_outcome);
         if (ec && !stopped_) {
-            print_line(stderr, "Error in writer: " + ec.message());
+            console::writer_error(ec.message());
         }
     }
 

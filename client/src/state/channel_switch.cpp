@@ -1,5 +1,4 @@
-#include <iostream>
-
+#include "console/lines.hpp"
 #include "state/state.hpp"
 
 namespace {
@@ -8,14 +7,13 @@ namespace {
 // until the first message arrives, every switch asks again.
 void fetch_messages(const State& state, std::int64_t channel_id) {
     if (!state.packet_sender) {
-        std::cerr << "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE "
-                     "USED WHEN A SENDER IS NOT SET\n";
+        console::fetch_without_sender();
         return;
     }
     const auto result = state.packet_sender->try_send(protocol::ClientPacket{
         protocol::ClientPacket::GetChannelMessages{.channel_id = channel_id, .before = {}}});
     if (result != net::SendResult::Sent) {
-        std::cerr << '"' << net::debug_form(result) << "\"\n";
+        console::fetch_refused(net::debug_form(result));
     }
 }
 

@@ -1,5 +1,4 @@
-#include <iostream>
-
+#include "console/lines.hpp"
 #include "state/state.hpp"
 #include "state/white_space.hpp"
 
@@ -8,7 +7,7 @@ void send_current_message(State& state) {
         return;
     }
     if (!state.packet_sender) {
-        std::cerr << "Unable to send message, sender is not yet defined.\n";
+        console::sender_not_defined();
         return;
     }
     // The text goes out as typed; only the decision to send looks past the blanks.
@@ -19,6 +18,6 @@ void send_current_message(State& state) {
         state.current_message.clear();
     } else {
         // Kept, so the user can send it again.
-        std::cerr << "Failed to send message: " << net::description(result) << '\n';
+        console::send_failed(net::description(result));
     }
 }

@@ -1,7 +1,7 @@
-#include <iostream>
 #include <utility>
 #include <variant>
 
+#include "console/lines.hpp"
 #include "protocol/debug_form.hpp"
 #include "protocol/overloaded.hpp"
 #include "state/state.hpp"
@@ -11,7 +11,7 @@ namespace {
 using protocol::ServerPacket;
 
 void apply_server_data(State& state, ServerPacket::ServerData& data) {
-    std::cout << "Server name is " << data.name << std::endl;
+    console::server_name(data.name);
     // The first list of channels picks the channel to show; later lists leave the
     // user's choice alone even when that channel is gone.
     if (!data.channels.empty() && state.channels.empty()) {
@@ -20,8 +20,7 @@ void apply_server_data(State& state, ServerPacket::ServerData& data) {
     state.channels = std::move(data.channels);
     state.members = std::move(data.members);
     for (const auto& member : state.members) {
-        std::cerr << "[client/src/state:117:21] member = " << protocol::debug_form_pretty(member)
-                  << '\n';
+        console::member(protocol::debug_form_pretty(member));
     }
 }
 
@@ -39,9 +38,9 @@ std::vector<std::string> apply_new_message(State& state, ServerPacket::NewMessag
 
 void report_error(const ServerPacket::Error& error) {
     if (error.code == protocol::Error::AuthFail) {
-        std::cerr << "Invalid token. Restart with a working one.\n";
+        console::invalid_token();
     } else {
-        std::cerr << "Error: " << protocol::debug_form(error.code) << ": " << error.reason << '\n';
+        console::server_error(protocol::debug_form(error.code), error.reason);
     }
 }
 

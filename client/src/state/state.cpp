@@ -1,15 +1,15 @@
 #include "state/state.hpp"
 
-#include <iostream>
 #include <utility>
 #include <variant>
 
-#include "dotenv.hpp"
+#include "console/lines.hpp"
 #include "protocol/overloaded.hpp"
 
-Startup new_state() {
+Startup new_state(std::optional<std::string> token, HttpSettings http) {
     Startup startup;
-    startup.state.token = dotenv::var("TOKEN");
+    startup.state.token = std::move(token);
+    startup.state.http = std::move(http);
     // Without a token the login form is what the user sees first, so typing should
     // land in its user-name field at once.
     if (!startup.state.token) {
@@ -30,8 +30,7 @@ ConnOutcome apply_conn_event(State& state, net::ConnEvent event) {
                                    std::nullopt};
             },
             [&](net::Disconnected& disconnected) {
-                std::cout << "exiting with reason: " << net::debug_form(disconnected.reason)
-                          << std::endl;
+                console::exiting_with_reason(net::debug_form(disconnected.reason));
                 // A connection that failed must not end the program as a success.
                 const int status =
                     std::holds_alternative<net::SocketClosed>(disconnected.reason) ? 0 : 1;

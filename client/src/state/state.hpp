@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "history.hpp"
-#include "images.hpp"
+#include "history/history.hpp"
+#include "images/images.hpp"
 #include "net/conn_event.hpp"
 #include "net/packet_sender.hpp"
 #include "protocol/packets.hpp"
@@ -25,6 +25,14 @@ struct CreateChannelModal {
     bool is_private = false;
 };
 
+// Where HTTPS requests go and whom they trust; the shell fills it in at start.
+struct HttpSettings {
+    // The authentication service's base address; the login request goes to it + "/login".
+    std::string auth_base_url;
+    // A CA bundle replacing the system's trusted authorities; empty for the system's.
+    std::string tls_ca_file;
+};
+
 // The application model; lives on the GUI thread and is changed only by update.
 struct State {
     std::vector<protocol::Channel> channels;
@@ -38,6 +46,7 @@ struct State {
     std::int64_t current_channel = 0;
     std::optional<net::PacketSender> packet_sender;
     AuthStatus auth_status = AuthStatus::LoggedOut;
+    HttpSettings http;
 };
 
 // What start-up gives: the model and the widget to focus first (if any).
@@ -46,9 +55,9 @@ struct Startup {
     std::optional<std::string> focus_widget;
 };
 
-// Reads TOKEN through the .env loader. Without a token the user-name field of the
-// login form gets the focus.
-Startup new_state();
+// The model at start, from the token the shell read (TOKEN). Without a token the
+// user-name field of the login form gets the focus.
+Startup new_state(std::optional<std::string> token, HttpSettings http);
 
 // What applying a connection event asks of the shell.
 struct ConnOutcome {

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "state/state.hpp"
-#include "ui/chat_history_view.hpp"
+#include "ui/history_view/chat_history_view.hpp"
 #include "ui/theme.hpp"
 
 ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)

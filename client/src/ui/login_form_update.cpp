@@ -4,11 +4,10 @@
 #include <variant>
 
 #include "protocol/overloaded.hpp"
-#include "settings.hpp"
 
 namespace {
 
-Task submit(const AuthComponent& auth, AuthStatus& auth_status) {
+Task submit(const AuthComponent& auth, AuthStatus& auth_status, const HttpSettings& http) {
     // Only truly empty fields block a submission: a user name of spaces is a name.
     if (auth.username.empty() || auth.password.empty()) {
         return Task::None{};
@@ -18,16 +17,17 @@ Task submit(const AuthComponent& auth, AuthStatus& auth_status) {
     return Task::Work{
         .pool = Task::Pool::General,
         .run = [details = protocol::LoginDetails{.username = auth.username,
-                                                 .hashword = auth.password}]() -> Message {
-            return msg::LoginResult{
-                auth::login(details, settings::auth_base_url(), settings::tls_ca_file())};
+                                                 .hashword = auth.password},
+                http]() -> Message {
+            return msg::LoginResult{auth::login(details, http.auth_base_url, http.tls_ca_file)};
         },
     };
 }
 
 }  // namespace
 
-Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status) {
+Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status,
+                       const HttpSettings& http) {
     return std::visit(protocol::overloaded{
                           [&](login_form::UsernameChanged& changed) -> Task {
                               auth.username = std::move(changed.text);
@@ -38,7 +38,7 @@ Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& au
                               return Task::None{};
                           },
                           [](login_form::NextField&) -> Task { return Task::FocusNext{}; },
-                          [&](login_form::Submit&) { return submit(auth, auth_status); },
+                          [&](login_form::Submit&) { return submit(auth, auth_status, http); },
                       },
                       message);
 }

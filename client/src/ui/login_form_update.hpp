@@ -6,4 +6,5 @@
 
 // Applies one message of the login form; a submission of a complete form starts the
 // login request and returns it as background work.
-Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status);
+Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status,
+                       const HttpSettings& http);

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "auth/login.hpp"
-#include "images.hpp"
+#include "images/images.hpp"
 #include "net/conn_event.hpp"
 #include "ui/login_message.hpp"
 #include "ui/modal_message.hpp"

@@ -5,21 +5,20 @@
 #include <utility>
 #include <variant>
 
-#include "image_decode.hpp"
-#include "image_fetch.hpp"
+#include "images/image_decode.hpp"
+#include "images/image_fetch.hpp"
 #include "protocol/overloaded.hpp"
-#include "settings.hpp"
 #include "ui/create_channel_modal_update.hpp"
 #include "ui/login_form_update.hpp"
 
 namespace {
 
 // Downloads and decodes off the GUI thread; only the finished handle comes back.
-Task fetch_image(std::string url) {
+Task fetch_image(std::string url, const std::string& tls_ca_file) {
     return Task::Work{
         .pool = Task::Pool::Download,
-        .run = [url = std::move(url)]() -> Message {
-            auto bytes = images::fetch(url, settings::tls_ca_file());
+        .run = [url = std::move(url), tls_ca_file]() -> Message {
+            auto bytes = images::fetch(url, tls_ca_file);
             if (!bytes) {
                 return msg::ImageFetched{url, std::nullopt};
             }
@@ -28,12 +27,12 @@ Task fetch_image(std::string url) {
     };
 }
 
-Task to_task(ConnOutcome outcome) {
+Task to_task(ConnOutcome outcome, const HttpSettings& http) {
     Task::Batch batch;
     // Most messages need nothing: an empty batch takes no allocation.
     batch.tasks.reserve(outcome.fetch_urls.size() + (outcome.exit_status ? 1 : 0));
     for (auto& url : outcome.fetch_urls) {
-        batch.tasks.push_back(fetch_image(std::move(url)));
+        batch.tasks.push_back(fetch_image(std::move(url), http.tls_ca_file));
     }
     if (outcome.exit_status) {
         batch.tasks.emplace_back(Task::Exit{*outcome.exit_status});
@@ -77,7 +76,7 @@ Task update(State& state, Message message) {
                 return Task::None{};
             },
             [&](msg::ConnMessage& m) -> Task {
-                return to_task(apply_conn_event(state, std::move(m.event)));
+                return to_task(apply_conn_event(state, std::move(m.event)), state.http);
             },
             [&](msg::OpenCreateChannelModal&) -> Task {
                 state.create_channel_modal = CreateChannelModal{};
@@ -88,7 +87,8 @@ Task update(State& state, Message message) {
                 return Task::None{};
             },
             [&](msg::AuthMessage& m) -> Task {
-                return login_form_update(std::move(m.message), state.auth, state.auth_status);
+                return login_form_update(std::move(m.message), state.auth, state.auth_status,
+                                         state.http);
             },
             [&](msg::LoginResult& m) -> Task {
                 std::visit(

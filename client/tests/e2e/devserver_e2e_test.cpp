@@ -114,10 +114,9 @@ TEST(ClientWithDevServer, KeepsTheFirstChannelsHistoryInOrder) {
     const auto expected = peer.history(first_channel);
     ASSERT_FALSE(expected.empty());
 
-    ::setenv("HOST", server.chat_host().c_str(), 1);
     State state;
     net::IoPool pool;
-    auto stream = net::connect(sign_in(server), pool, [] {});
+    auto stream = net::connect(server.chat_host(), sign_in(server), pool, [] {});
     const ChannelMessages* messages = nullptr;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -25,8 +25,8 @@
 #include "hostile/picture_host.hpp"
 #include "hostile/server_lines.hpp"
 #include "png_claiming.hpp"
-#include "ui/chat_history_view.hpp"
-#include "ui/message_block.hpp"
+#include "ui/history_view/chat_history_view.hpp"
+#include "ui/history_view/message_block.hpp"
 
 namespace {
 

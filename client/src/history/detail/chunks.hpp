@@ -1,0 +1,121 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "history/history.hpp"
+
+namespace history_detail {
+
+// Messages in arrival order, in chunks that are never reallocated, so a stored
+// message keeps its address. Chunks grow from a few messages to a fixed size:
+// a channel with one message costs little, a long one wastes at most the tail of
+// its last chunk.
+class MessageChunks {
+  public:
+    MessageChunks() = default;
+    MessageChunks(const MessageChunks&) = delete;
+    MessageChunks& operator=(const MessageChunks&) = delete;
+    ~MessageChunks() {
+        std::allocator<ChatMessage> allocator;
+        for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+            std::uint32_t first = first_arrival(chunk);
+            std::uint32_t stored = std::min(capacity(chunk), size_ - first);
+            std::destroy_n(chunks_[chunk], stored);
+            allocator.deallocate(chunks_[chunk], capacity(chunk));
+        }
+    }
+
+    std::uint32_t size() const noexcept { return size_; }
+
+    const ChatMessage& operator[](std::uint32_t arrival) const {
+        auto [chunk, slot] = locate(arrival);
+        return chunks_[chunk][slot];
+    }
+
+    // Stores the message as the next arrival.
+    const ChatMessage& push(ChatMessage&& message) {
+        auto [chunk, slot] = locate(size_);
+        if (chunk == chunks_.size())
+            add_chunk();
+        ChatMessage* stored = std::construct_at(chunks_[chunk] + slot, std::move(message));
+        ++size_;
+        return *stored;
+    }
+
+    // The arrival number of a message stored here, found by its address.
+    std::optional<std::uint32_t> arrival_of(const ChatMessage* message) const {
+        std::less<const ChatMessage*> before;
+        auto after = std::upper_bound(
+            by_address_.begin(), by_address_.end(), message,
+            [&](const ChatMessage* m, std::uint32_t chunk) { return before(m, chunks_[chunk]); });
+        if (after == by_address_.begin())
+            return std::nullopt;
+        std::uint32_t chunk = *(after - 1);
+        const ChatMessage* base = chunks_[chunk];
+        if (!before(message, base + capacity(chunk)))
+            return std::nullopt;
+        std::uint32_t arrival = first_arrival(chunk) + static_cast<std::uint32_t>(message - base);
+        if (arrival >= size_)
+            return std::nullopt;
+        return arrival;
+    }
+
+  private:
+    static constexpr std::uint32_t kFirstCapacity = 4;
+    static constexpr std::uint32_t kGrowingChunks = 5;  // 4, 8, 16, 32, 64
+    static constexpr std::uint32_t kFullCapacity = kFirstCapacity << (kGrowingChunks - 1);
+    static constexpr std::uint32_t kGrowingTotal = kFirstCapacity * ((1u << kGrowingChunks) - 1);
+
+    static std::uint32_t capacity(std::size_t chunk) {
+        return chunk < kGrowingChunks ? kFirstCapacity << chunk : kFullCapacity;
+    }
+    static std::uint32_t first_arrival(std::size_t chunk) {
+        if (chunk < kGrowingChunks)
+            return kFirstCapacity * ((1u << chunk) - 1);
+        return kGrowingTotal + static_cast<std::uint32_t>(chunk - kGrowingChunks) * kFullCapacity;
+    }
+    struct Place {
+        std::size_t chunk;
+        std::uint32_t slot;
+    };
+    static Place locate(std::uint32_t arrival) {
+        if (arrival < kGrowingTotal) {
+            std::size_t chunk = std::bit_width(arrival / kFirstCapacity + 1) - 1;
+            return {chunk, arrival - first_arrival(chunk)};
+        }
+        std::uint32_t beyond = arrival - kGrowingTotal;
+        return {kGrowingChunks + beyond / kFullCapacity, beyond % kFullCapacity};
+    }
+
+    void add_chunk() {
+        std::size_t chunk = chunks_.size();
+        std::allocator<ChatMessage> allocator;
+        ChatMessage* base = allocator.allocate(capacity(chunk));
+        try {
+            chunks_.push_back(base);
+            std::less<const ChatMessage*> before;
+            auto at = std::upper_bound(by_address_.begin(), by_address_.end(), base,
+                                       [&](const ChatMessage* m, std::uint32_t other) {
+                                           return before(m, chunks_[other]);
+                                       });
+            by_address_.insert(at, static_cast<std::uint32_t>(chunk));
+        } catch (...) {
+            chunks_.resize(chunk);
+            allocator.deallocate(base, capacity(chunk));
+            throw;
+        }
+    }
+
+    std::vector<ChatMessage*> chunks_;       // owned, in arrival order
+    std::vector<std::uint32_t> by_address_;  // chunk numbers ordered by base address
+    std::uint32_t size_ = 0;
+};
+
+}  // namespace history_detail

@@ -1,0 +1,418 @@
+#include "ui/history_view/chat_history_view.hpp"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "state/state.hpp"
+#include "ui/history_view/auto_scroll.hpp"
+#include "ui/history_view/channel_book.hpp"
+#include "ui/history_view/pixmap_cache.hpp"
+#include "ui/history_view/message_block.hpp"
+
+using namespace history_view;
+
+namespace {
+
+const char* const scroll_bar_style = R"(
+QScrollBar:vertical { width: 10px; margin: 0px; border: none; background: transparent; }
+QScrollBar::handle:vertical { width: 10px; min-height: 20px; border-radius: 5px;
+                              background: palette(mid); }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none;
+                                                               background: none; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+)";
+
+// One wheel notch scrolls three of these.
+constexpr int wheel_step = 20;
+
+// A block of one text line: what a block not yet laid out is taken to measure.
+int estimated_block_height() {
+    using namespace block;
+    const qreal height = pad_top + std::max(line_height(name_size), line_height(time_size)) +
+                         line_gap + line_height(text_size) + pad_bottom;
+    return static_cast<int>(std::ceil(height));
+}
+
+struct CachedBlock {
+    BlockLayout layout;
+    std::uint64_t frame = 0;  // the last frame that used it
+};
+
+// A block placed in the viewport by the last layout pass.
+struct Placed {
+    const ChatMessage* message = nullptr;
+    const BlockLayout* layout = nullptr;
+    std::int64_t top = 0;
+};
+
+}  // namespace
+
+struct ChatHistoryView::Impl {
+    explicit Impl(ChatHistoryView& view)
+        : view(view), auto_scroll([this](int dy) { scroll_by(dy); }) {}
+
+    ChatHistoryView& view;
+    const State* state = nullptr;
+    const MessageHistory* history = nullptr;
+    std::int64_t channel = 0;
+    bool rendered = false;
+
+    PixmapCache pixmaps{QStringLiteral("assets/loading_image.png")};
+    std::size_t pixmaps_after_sweep = 0;
+
+    // Layouts belong to one width, font and pixel ratio; the stamp names them.
+    std::uint64_t layout_stamp = 0;
+    int layout_width = -1;
+    qreal layout_ratio = 0;
+    QFont layout_font;
+    BlockFonts fonts;
+    const int estimate = estimated_block_height();
+    std::unordered_map<const ChatMessage*, CachedBlock> layouts;
+    std::uint64_t frame = 0;
+
+    std::unordered_map<std::int64_t, ChannelBook> books;
+    // Set when a book starts over: nothing of it is on screen yet, so the next
+    // render must paint even when no message came since.
+    bool book_started = false;
+    // The scroll position, as the distance from the viewport's bottom edge to the end.
+    std::int64_t offset = 0;
+    bool syncing_scroll_bar = false;
+    std::vector<Placed> painted;
+    AutoScroll auto_scroll;
+
+    void forget_everything() {
+        layouts.clear();
+        books.clear();
+        painted.clear();
+        ++layout_stamp;
+    }
+
+    void follow_geometry() {
+        const int width = view.viewport()->width();
+        const qreal ratio = view.viewport()->devicePixelRatioF();
+        const QFont font = view.font();
+        if (width == layout_width && ratio == layout_ratio && font == layout_font) {
+            return;
+        }
+        layouts.clear();
+        painted.clear();
+        ++layout_stamp;
+        layout_width = width;
+        layout_ratio = ratio;
+        layout_font = font;
+        fonts = BlockFonts::from(font);
+    }
+
+    // The current channel's book, or nothing when the channel has no messages yet.
+    ChannelBook* current_book() {
+        if (state == nullptr) {
+            return nullptr;
+        }
+        const ChannelMessages* messages = state->history.find(channel);
+        if (messages == nullptr) {
+            return nullptr;
+        }
+        ChannelBook& book = books[channel];
+        if (book.messages() != messages || book.layout_stamp() != layout_stamp) {
+            book.reset(*messages, layout_stamp, estimate);
+            book_started = true;
+        }
+        return &book;
+    }
+
+    const BlockLayout& exact(ChannelBook& book, std::size_t position) {
+        const ChatMessage& message = (*book.messages())[position];
+        auto found = layouts.find(&message);
+        if (found == layouts.end() || !found->second.layout.matches(state->image_cache)) {
+            found =
+                layouts
+                    .insert_or_assign(
+                        &message, CachedBlock{BlockLayout(message, state->image_cache, layout_width,
+                                                          fonts, pixmaps, layout_ratio)})
+                    .first;
+        }
+        found->second.frame = frame;
+        const int height = found->second.layout.pixel_height();
+        if (book.heights().at(position) != height) {
+            book.set_exact(position, message, height);
+        }
+        return found->second.layout;
+    }
+
+    // Lays out exactly what the viewport shows and one screen above and below it, and
+    // places the visible blocks. The block under the bottom edge is the anchor: blocks
+    // that turn out taller or shorter than estimated never move what is on screen.
+    void lay_out_frame(ChannelBook& book) {
+        ++frame;
+        painted.clear();
+        const HeightIndex& heights = book.heights();
+        const std::size_t count = heights.size();
+        const int screen = view.viewport()->height();
+        if (count == 0 || screen <= 0) {
+            offset = 0;
+            return;
+        }
+        const int margin = screen;
+        std::vector<Placed> placed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            placed.clear();
+            offset = std::clamp<std::int64_t>(offset, 0,
+                                              std::max<std::int64_t>(0, heights.total() - screen));
+            if (heights.total() <= screen) {
+                // Everything fits: the blocks start at the top.
+                std::int64_t top = 0;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const BlockLayout& layout = exact(book, i);
+                    placed.push_back({&(*book.messages())[i], &layout, top});
+                    top += layout.pixel_height();
+                }
+                if (heights.total() <= screen) {
+                    offset = 0;
+                    break;
+                }
+                continue;
+            }
+            if (offset > 0 && offset == heights.total() - screen) {
+                // At the very top the oldest block is the anchor, held at the top edge.
+                std::int64_t top = 0;
+                for (std::size_t i = 0; i < count && top < screen + margin; ++i) {
+                    const BlockLayout& layout = exact(book, i);
+                    placed.push_back({&(*book.messages())[i], &layout, top});
+                    top += layout.pixel_height();
+                }
+                offset = std::max<std::int64_t>(0, heights.total() - screen);
+                break;
+            }
+
+            std::size_t anchor = count - 1;
+            std::int64_t below = 0;  // how far the anchor's bottom lies below the edge
+            if (offset > 0) {
+                const std::int64_t edge = heights.total() - offset;
+                anchor = std::min(heights.locate(edge), count - 1);
+                below = std::max<std::int64_t>(0, heights.prefix(anchor + 1) - edge);
+            }
+            std::int64_t depth = below;  // how far the next block's top lies below the edge
+            for (std::size_t i = anchor + 1; i < count && depth < margin; ++i) {
+                depth += exact(book, i).pixel_height();
+            }
+            const std::int64_t above = heights.at(anchor) - below;
+            const int anchor_height = exact(book, anchor).pixel_height();
+            if (offset > 0) {
+                below = std::clamp<std::int64_t>(anchor_height - above, 0, anchor_height);
+                offset = heights.total() - heights.prefix(anchor + 1) + below;
+            }
+
+            std::int64_t bottom = screen + below;
+            std::size_t i = anchor;
+            for (;; --i) {
+                const BlockLayout& layout = exact(book, i);
+                bottom -= layout.pixel_height();
+                placed.push_back({&(*book.messages())[i], &layout, bottom});
+                if (bottom <= -margin || i == 0) {
+                    break;
+                }
+            }
+            std::reverse(placed.begin(), placed.end());
+            if (i == 0 && bottom > 0) {
+                // The oldest block would leave a gap at the top: scroll to the very top.
+                offset = heights.total() - screen;
+                continue;
+            }
+            break;
+        }
+        for (const Placed& block : placed) {
+            if (block.top < screen && block.top + block.layout->pixel_height() > 0) {
+                painted.push_back(block);
+            }
+        }
+    }
+
+    // Old layouts go once there are many more than a frame needs.
+    void drop_unused_layouts() {
+        if (layouts.size() > 512 + 4 * painted.size()) {
+            std::erase_if(layouts, [&](const auto& item) { return item.second.frame != frame; });
+        }
+        if (pixmaps.size() > 32 + 2 * pixmaps_after_sweep) {
+            pixmaps.drop_released();
+            pixmaps_after_sweep = pixmaps.size();
+        }
+    }
+
+    void sync_scroll_bar(const ChannelBook* book) {
+        const std::int64_t total = book != nullptr ? book->heights().total() : 0;
+        const int screen = view.viewport()->height();
+        const auto maximum = static_cast<int>(
+            std::clamp<std::int64_t>(total - screen, 0, std::numeric_limits<int>::max()));
+        offset = std::clamp<std::int64_t>(offset, 0, maximum);
+        QScrollBar* bar = view.verticalScrollBar();
+        syncing_scroll_bar = true;
+        bar->setRange(0, maximum);
+        bar->setPageStep(std::max(1, screen));
+        bar->setSingleStep(wheel_step);
+        bar->setValue(maximum - static_cast<int>(offset));
+        syncing_scroll_bar = false;
+    }
+
+    void scroll_by(int dy) {
+        offset = std::max<std::int64_t>(0, offset - dy);
+        sync_scroll_bar(current_book());
+        view.viewport()->update();
+    }
+
+    bool painted_blocks_changed() const {
+        return std::any_of(painted.begin(), painted.end(), [&](const Placed& block) {
+            const auto found = layouts.find(block.message);
+            return found == layouts.end() || !found->second.layout.matches(state->image_cache);
+        });
+    }
+};
+
+ChatHistoryView::ChatHistoryView(QWidget* parent)
+    : QAbstractScrollArea(parent), impl_(std::make_unique<Impl>(*this)) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setStyleSheet(QString::fromLatin1(scroll_bar_style));
+    viewport()->setBackgroundRole(QPalette::Window);
+}
+
+ChatHistoryView::~ChatHistoryView() = default;
+
+void ChatHistoryView::render(const State& state) {
+    Impl& d = *impl_;
+    bool dirty = d.state != &state;
+    d.state = &state;
+    if (d.history != &state.history) {
+        d.forget_everything();
+        d.history = &state.history;
+        dirty = true;
+    }
+    if (!d.rendered || state.current_channel != d.channel) {
+        d.rendered = true;
+        d.channel = state.current_channel;
+        d.offset = 0;
+        d.auto_scroll.stop();
+        dirty = true;
+    }
+    d.follow_geometry();
+    ChannelBook* book = d.current_book();
+    if (book != nullptr) {
+        if (const auto first_appended = book->catch_up()) {
+            dirty = true;
+            // Away from the end, the distance to it must count the new blocks exactly.
+            if (d.offset > 0) {
+                for (std::size_t i = *first_appended; i < book->heights().size(); ++i) {
+                    d.exact(*book, i);
+                }
+            }
+        }
+    } else if (!d.painted.empty()) {
+        dirty = true;
+    }
+    dirty = std::exchange(d.book_started, false) || dirty || d.painted_blocks_changed();
+    d.sync_scroll_bar(book);
+    if (dirty) {
+        viewport()->update();
+    }
+}
+
+void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
+    Impl& d = *impl_;
+    d.follow_geometry();
+    ChannelBook* book = d.current_book();
+    if (book == nullptr) {
+        d.painted.clear();
+        d.sync_scroll_bar(nullptr);
+        return;
+    }
+    book->catch_up();
+    d.lay_out_frame(*book);
+    d.sync_scroll_bar(book);
+
+    QPainter painter(viewport());
+    const BlockLayout::Colors colors{
+        QColor(0x80, 0x80, 0xFF),
+        QColor::fromRgbF(0.55f, 0.55f, 0.55f),
+        palette().color(QPalette::Text),
+    };
+    for (const Placed& block : d.painted) {
+        block.layout->paint(painter, QPointF(0, static_cast<qreal>(block.top)), colors);
+    }
+    d.drop_unused_layouts();
+}
+
+void ChatHistoryView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    impl_->follow_geometry();
+    impl_->sync_scroll_bar(impl_->current_book());
+}
+
+void ChatHistoryView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    Impl& d = *impl_;
+    if (d.syncing_scroll_bar) {
+        return;
+    }
+    d.offset = verticalScrollBar()->maximum() - verticalScrollBar()->value();
+    viewport()->update();
+}
+
+void ChatHistoryView::mousePressEvent(QMouseEvent* event) {
+    Impl& d = *impl_;
+    if (d.auto_scroll.active()) {
+        d.auto_scroll.stop();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        d.auto_scroll.start(event->position());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void ChatHistoryView::mouseMoveEvent(QMouseEvent* event) {
+    Impl& d = *impl_;
+    if (d.auto_scroll.active()) {
+        d.auto_scroll.move_to(event->position());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ChatHistoryView::mouseReleaseEvent(QMouseEvent* event) {
+    Impl& d = *impl_;
+    if (d.auto_scroll.active() && event->button() == Qt::MiddleButton) {
+        d.auto_scroll.stop();
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+std::vector<PaintedBlock> ChatHistoryView::painted_blocks() const {
+    std::vector<PaintedBlock> blocks;
+    for (const Placed& block : impl_->painted) {
+        blocks.push_back(
+            {block.message, QPointF(0, static_cast<qreal>(block.top)), block.layout->geometry()});
+    }
+    return blocks;
+}
+
+int ChatHistoryView::offset_from_bottom() const {
+    return static_cast<int>(impl_->offset);
+}
+
+bool ChatHistoryView::auto_scrolling() const {
+    return impl_->auto_scroll.active();
+}

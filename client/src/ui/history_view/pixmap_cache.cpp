@@ -1,0 +1,84 @@
+#include "ui/history_view/pixmap_cache.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "images/image_decode.hpp"
+#include "ui/history_view/message_block.hpp"
+
+namespace history_view {
+
+namespace {
+
+// Scales the picture to its slot once and cuts its corners round, so that painting
+// is a plain copy.
+SlotPicture make_slot_picture(const QImage& image, int slot_width, qreal device_pixel_ratio) {
+    const QSize size = fit_in_slot(image.size(), slot_width);
+    if (size.isEmpty()) {
+        return {};
+    }
+    const QSize device_size(static_cast<int>(std::lround(size.width() * device_pixel_ratio)),
+                            static_cast<int>(std::lround(size.height() * device_pixel_ratio)));
+    const QImage scaled =
+        image.size() == device_size
+            ? image
+            : image.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    QImage rounded(device_size, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    {
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        const qreal radius = block::corner_radius * device_pixel_ratio;
+        corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(device_size)), radius, radius);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(scaled));
+        painter.drawPath(corners);
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(rounded));
+    pixmap.setDevicePixelRatio(device_pixel_ratio);
+    return {size, std::move(pixmap)};
+}
+
+}  // namespace
+
+PixmapCache::PixmapCache(QString loading_image_path)
+    : loading_path_(std::move(loading_image_path)) {}
+
+const SlotPicture& PixmapCache::picture(const images::ImageHandle& handle,
+                                        qreal device_pixel_ratio) {
+    auto [it, inserted] = by_handle_.try_emplace(handle.get());
+    Entry& entry = it->second;
+    // An expired entry belongs to an earlier picture that lived at the same address.
+    if (inserted || entry.handle.expired() || entry.device_pixel_ratio != device_pixel_ratio) {
+        entry.handle = handle;
+        entry.device_pixel_ratio = device_pixel_ratio;
+        entry.picture =
+            handle ? make_slot_picture(handle->image, block::picture_slot, device_pixel_ratio)
+                   : SlotPicture{};
+    }
+    return entry.picture;
+}
+
+const SlotPicture& PixmapCache::loading(qreal device_pixel_ratio) {
+    if (!loading_image_) {
+        loading_image_.emplace(loading_path_);  // a missing file gives a null image
+    }
+    if (!loading_ || loading_->device_pixel_ratio != device_pixel_ratio) {
+        loading_.emplace(Entry{
+            {},
+            device_pixel_ratio,
+            make_slot_picture(*loading_image_, block::loading_slot, device_pixel_ratio),
+        });
+    }
+    return loading_->picture;
+}
+
+void PixmapCache::drop_released() {
+    std::erase_if(by_handle_, [](const auto& item) { return item.second.handle.expired(); });
+}
+
+}  // namespace history_view
