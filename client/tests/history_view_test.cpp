@@ -16,8 +16,8 @@
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/height_index.hpp"
-#include "ui/history_view/pixmap_cache.hpp"
 #include "ui/history_view/message_block.hpp"
+#include "ui/history_view/pixmap_cache.hpp"
 
 using namespace history_view;
 

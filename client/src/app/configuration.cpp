@@ -6,7 +6,9 @@
 #include "console/lines.hpp"
 #include "dotenv/dotenv.hpp"
 
-std::optional<std::string> configured_token() { return dotenv::var("TOKEN"); }
+std::optional<std::string> configured_token() {
+    return dotenv::var("TOKEN");
+}
 
 std::string configured_host_or_exit() {
     std::optional<std::string> host = dotenv::var("HOST");

@@ -135,9 +135,9 @@ void Runtime::refresh_subscriptions() {
                     this, [this, generation] { drain_connection(generation); },
                     Qt::QueuedConnection);
             };
-            connection_ = Connection{*wanted.connection_token, generation, drain_queued,
-                                     net::connect(configured_host_or_exit(),
-                                                  *wanted.connection_token, io_pool_, wake)};
+            connection_ = Connection{
+                *wanted.connection_token, generation, drain_queued,
+                net::connect(configured_host_or_exit(), *wanted.connection_token, io_pool_, wake)};
         }
     }
 

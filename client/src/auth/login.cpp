@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "http/reason_phrase.hpp"
 #include "http/curl_common.hpp"
+#include "http/reason_phrase.hpp"
 #include "protocol/json.hpp"
 
 namespace auth {

@@ -24,7 +24,9 @@ void establishing_connection(std::string_view host) {
     print(stdout, {"Establishing connection to ", host, "..."});
 }
 
-void server_name(std::string_view name) { print(stdout, {"Server name is ", name}); }
+void server_name(std::string_view name) {
+    print(stdout, {"Server name is ", name});
+}
 
 void exiting_with_reason(std::string_view reason_debug_form) {
     print(stdout, {"exiting with reason: ", reason_debug_form});
@@ -36,7 +38,9 @@ void host_missing(std::string_view reason) {
                    reason});
 }
 
-void bad_json(std::string_view line) { print(stderr, {"Bad JSON: ", line}); }
+void bad_json(std::string_view line) {
+    print(stderr, {"Bad JSON: ", line});
+}
 
 void malformed_packet(std::string_view packet_debug_form) {
     print(stderr, {"tried to send malformed ClientPacket: ", packet_debug_form});
@@ -50,7 +54,9 @@ void member(std::string_view member_debug_form) {
     print(stderr, {"[client/src/state:117:21] member = ", member_debug_form});
 }
 
-void invalid_token() { print(stderr, {"Invalid token. Restart with a working one."}); }
+void invalid_token() {
+    print(stderr, {"Invalid token. Restart with a working one."});
+}
 
 void server_error(std::string_view code_debug_form, std::string_view reason) {
     print(stderr, {"Error: ", code_debug_form, ": ", reason});
@@ -73,6 +79,8 @@ void fetch_refused(std::string_view result_debug_form) {
     print(stderr, {"\"", result_debug_form, "\""});
 }
 
-void fatal_error(std::string_view description) { print(stderr, {"Error: ", description}); }
+void fatal_error(std::string_view description) {
+    print(stderr, {"Error: ", description});
+}
 
 }  // namespace console

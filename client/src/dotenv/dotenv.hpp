@@ -22,9 +22,9 @@ inline constexpr std::size_t max_value = 128 * 1024;
 
 // The lines of a .env text up to the first bad line (which is not included).
 // `from_environment` answers the value of a variable in the process environment.
-std::vector<Entry> parse(std::string_view text,
-                         const std::function<std::optional<std::string>(std::string_view)>&
-                             from_environment);
+std::vector<Entry> parse(
+    std::string_view text,
+    const std::function<std::optional<std::string>(std::string_view)>& from_environment);
 
 // The first file named .env in `start` or one of its parents, up to the root.
 std::optional<std::filesystem::path> find_file(const std::filesystem::path& start);

@@ -37,8 +37,8 @@ IoPool::~IoPool() {
     impl_->pool.join();
 }
 
-std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token,
-                                          IoPool& pool, std::function<void()> wake) {
+std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token, IoPool& pool,
+                                          std::function<void()> wake) {
     auto events = std::make_shared<EventQueue>(std::move(wake));
     auto stop = start_connection_task(pool.impl().pool, std::move(host), token, events);
     return std::make_unique<TaskStream>(std::move(events), std::move(stop));

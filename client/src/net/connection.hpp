@@ -11,7 +11,7 @@ namespace net {
 
 // The thread pool that runs connection tasks (Asio stays behind this type).
 class IoPool {
-public:
+  public:
     explicit IoPool(unsigned threads = 2);
     ~IoPool();
     IoPool(const IoPool&) = delete;
@@ -20,7 +20,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
@@ -28,7 +28,7 @@ private:
 // waits for room). Destroying the stream stops the task at once: no further event,
 // the socket is shut down and closed.
 class ConnectionStream {
-public:
+  public:
     virtual ~ConnectionStream() = default;
     // Never waits.
     virtual std::optional<ConnEvent> try_next() = 0;
@@ -39,7 +39,7 @@ public:
 // Starts the task for `host` (HOST as the user gave it: address-or-name:port) on
 // `pool`. `wake` is called from any thread whenever an event becomes available or
 // the stream finishes; it must only schedule work (never call try_next itself).
-std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token,
-                                          IoPool& pool, std::function<void()> wake);
+std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token, IoPool& pool,
+                                          std::function<void()> wake);
 
 }  // namespace net

@@ -20,7 +20,7 @@ std::string_view debug_form(SendResult result);
 // Sending end of the packet channel (capacity 100). Copies feed the same queue;
 // the queue counts as closed for the task once the last copy is gone.
 class PacketSender {
-public:
+  public:
     explicit PacketSender(std::shared_ptr<PacketQueue> queue);
     PacketSender(const PacketSender&);
     PacketSender& operator=(const PacketSender&);
@@ -34,7 +34,7 @@ public:
     // Both ends refer to the same queue.
     bool same_channel(const PacketSender& other) const { return queue_ == other.queue_; }
 
-private:
+  private:
     std::shared_ptr<PacketQueue> queue_;
 };
 
@@ -44,7 +44,7 @@ namespace net {
 
 // The receiving side of a packet channel (the connection task's, or a test's).
 class PacketReceiver {
-public:
+  public:
     explicit PacketReceiver(std::shared_ptr<PacketQueue> queue);
     ~PacketReceiver();  // closes the channel: later sends fail with Closed
     PacketReceiver(PacketReceiver&&) noexcept;
@@ -54,7 +54,7 @@ public:
     std::optional<protocol::ClientPacket> try_receive();
     void close();
 
-private:
+  private:
     std::shared_ptr<PacketQueue> queue_;
 };
 

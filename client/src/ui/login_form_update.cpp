@@ -16,8 +16,8 @@ Task submit(const AuthComponent& auth, AuthStatus& auth_status, const HttpSettin
     // The request works on copies: the form may change while it runs.
     return Task::Work{
         .pool = Task::Pool::General,
-        .run = [details = protocol::LoginDetails{.username = auth.username,
-                                                 .hashword = auth.password},
+        .run = [details =
+                    protocol::LoginDetails{.username = auth.username, .hashword = auth.password},
                 http]() -> Message {
             return msg::LoginResult{auth::login(details, http.auth_base_url, http.tls_ca_file)};
         },

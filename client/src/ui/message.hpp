@@ -44,11 +44,14 @@ struct PreviousChannel {};
 }  // namespace msg
 
 // Every input of the interface.
-using Message =
-    std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel, msg::ConnMessage,
-                 msg::OpenCreateChannelModal, msg::ModalMessage, msg::AuthMessage,
-                 msg::LoginResult, msg::ImageFetched, msg::FocusNext, msg::FocusPrevious,
-                 msg::NextChannel, msg::PreviousChannel>;
+using Message = std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel,
+                             msg::ConnMessage, msg::OpenCreateChannelModal, msg::ModalMessage,
+                             msg::AuthMessage, msg::LoginResult, msg::ImageFetched, msg::FocusNext,
+                             msg::FocusPrevious, msg::NextChannel, msg::PreviousChannel>;
 
-inline Message to_message(LoginMessage m) { return msg::AuthMessage{std::move(m)}; }
-inline Message to_message(create_channel_modal::Message m) { return msg::ModalMessage{std::move(m)}; }
+inline Message to_message(LoginMessage m) {
+    return msg::AuthMessage{std::move(m)};
+}
+inline Message to_message(create_channel_modal::Message m) {
+    return msg::ModalMessage{std::move(m)};
+}

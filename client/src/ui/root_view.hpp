@@ -12,7 +12,7 @@ struct State;
 // or the login form, chosen from State. Widgets report input through `dispatch`.
 class RootView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RootView(Dispatch dispatch, QWidget* parent = nullptr);
     ~RootView() override;
 
@@ -28,6 +28,6 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };

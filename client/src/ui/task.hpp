@@ -37,8 +37,7 @@ struct Task {
 
     Task() = default;
     template <class T>
-        requires std::is_constructible_v<Value, T&&>
-    Task(T&& v) : value(std::forward<T>(v)) {}
+    requires std::is_constructible_v<Value, T&&> Task(T&& v) : value(std::forward<T>(v)) {}
 };
 
 using Dispatch = std::function<void(Message)>;

@@ -14,8 +14,8 @@
 #include "state/state.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
-#include "ui/history_view/pixmap_cache.hpp"
 #include "ui/history_view/message_block.hpp"
+#include "ui/history_view/pixmap_cache.hpp"
 
 using namespace history_view;
 
