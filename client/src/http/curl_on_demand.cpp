@@ -82,6 +82,13 @@ CURL* curl_easy_init(void) {
     return curl().loaded() ? curl().easy_init() : nullptr;
 }
 
+// libcurl declares these with an enum as the last named parameter, which clang flags
+// for va_start; its enums are int-sized and not promoted on the ABIs built here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // Every option takes one argument, whose type its number tells.
 CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
     if (!curl().loaded())
@@ -119,6 +126,10 @@ CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
     va_end(args);
     return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void curl_easy_cleanup(CURL* handle) {
     if (curl().loaded())
