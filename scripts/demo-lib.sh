@@ -1,11 +1,17 @@
 # Shared by scripts/demo and scripts/screenshots (sourced, not run): the demo build and
 # chat-devserver in the background. Expects `root` (the repository) to be set.
-build=$root/build
+#
+# DEMO_BUILD_DIR names a build folder that already holds client/client and
+# devserver/chat-devserver; nothing is then installed or built, and the demo's data and
+# logs go there too (the tests run the demo so).
+build=${DEMO_BUILD_DIR:-$root/build}
 demo_data=$build/demo-data
 
 # The client trusts the demo server's own CA; the server makes it in its data folder on
 # its first start, and the client reads it only when it signs in.
 build_demo() {
+    [ -z "${DEMO_BUILD_DIR:-}" ] || return 0
+    "$root/scripts/bootstrap"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCHAT_TLS_CA_FILE="$demo_data/ca.pem" -DCHAT_AUTH_BASE_URL=https://localhost:8443 \
         >/dev/null
@@ -19,16 +25,35 @@ stop_demo() {
     demo_pids=()
 }
 
-# start_devserver LOG [options...]: starts chat-devserver on the demo data and waits
-# until it prints "ready" (every port bound).
+# Twelve letters and digits without the look-alikes (0 O o, 1 l I), like the server's
+# own: easy to read off the terminal and type.
+new_password() {
+    head -c 512 /dev/urandom | LC_ALL=C tr -dc 'abcdefghijkmnpqrstuvwxyz23456789' | cut -c 1-12
+}
+
+# json_string TEXT: TEXT as a JSON string (quotes and backslashes escaped).
+json_string() {
+    local text=${1//\\/\\\\}
+    printf '"%s"' "${text//\"/\\\"}"
+}
+
+# start_devserver LOG PASSWORD [options...]: starts chat-devserver on the demo data with
+# PASSWORD for the demo user and waits until it prints "ready" (every port bound). The
+# password goes through the environment (a command line is there for every user of
+# the machine to read), and the log is the owner's alone.
 start_devserver() {
-    local log=$1
-    shift
-    "$build/devserver/chat-devserver" --data-dir "$demo_data" "$@" >"$log" 2>&1 &
+    local log=$1 password=$2
+    shift 2
+    rm -f "$log"
+    (
+        umask 077
+        export CHAT_DEMO_PASSWORD=$password
+        exec "$build/devserver/chat-devserver" --data-dir "$demo_data" "$@" >"$log" 2>&1
+    ) &
     local pid=$!
     demo_pids+=("$pid")
     for _ in $(seq 300); do
-        grep -qx ready "$log" && return 0
+        grep -qsx ready "$log" && return 0
         if ! kill -0 "$pid" 2>/dev/null; then
             echo "chat-devserver stopped before it was ready (is another one running?):" >&2
             cat "$log" >&2

@@ -1,5 +1,12 @@
 #include "database.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace devserver {
 
 namespace {
@@ -46,9 +53,28 @@ int user_version(Sqlite& db) {
     return get.step() ? static_cast<int>(get.int64(0)) : 0;
 }
 
+// The file holds password hashes: made, or narrowed, to the owner's use before SQLite
+// opens it. SQLite gives its -wal and -shm files the database's mode; ones left by an
+// older run are narrowed as well.
+std::string owner_only(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw SqliteError("cannot open " + file.string() + ": " + std::strerror(error));
+    }
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        ::chmod((file.string() + suffix).c_str(), 0600);
+    }
+    return file.string();
+}
+
 }  // namespace
 
-Database::Database(const std::filesystem::path& file) : db_(file.string()) {
+Database::Database(const std::filesystem::path& file) : db_(owner_only(file)) {
     sqlite3_busy_timeout(db_.handle(), 5000);
     db_.exec("PRAGMA journal_mode = WAL");
     db_.exec("PRAGMA synchronous = NORMAL");

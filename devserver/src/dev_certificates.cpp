@@ -116,8 +116,9 @@ void write_file(const std::filesystem::path& path, mode_t mode, Write write) {
     std::filesystem::rename(temporary, path);
 }
 
+// Nothing secret, but the data folder is the owner's alone, every file in it as well.
 void write_cert(const std::filesystem::path& path, X509* cert) {
-    write_file(path, 0644, [cert](BIO* out) { return PEM_write_bio_X509(out, cert); });
+    write_file(path, 0600, [cert](BIO* out) { return PEM_write_bio_X509(out, cert); });
 }
 
 void write_key(const std::filesystem::path& path, EVP_PKEY* key) {

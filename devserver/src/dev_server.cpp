@@ -31,8 +31,12 @@ DevServer::DevServer(const Options& options, PictureSet pictures, Log& log,
                      std::int64_t kdf_iterations)
     : pictures_(std::move(pictures)),
       demo_user_(options.demo_user),
-      demo_password_(options.demo_password.value_or(new_password())) {
+      demo_password_(options.demo_password.value_or(new_password())),
+      password_given_(options.demo_password.has_value()) {
     std::filesystem::create_directories(options.data_dir);
+    // It holds the password hashes and the keys: the owner's alone.
+    std::filesystem::permissions(options.data_dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     const std::filesystem::path dir = std::filesystem::canonical(options.data_dir);
     tls_ = tls_files_in(dir);
     if (ensure_dev_certificates(tls_)) {
@@ -90,7 +94,11 @@ std::vector<std::string> DevServer::banner() const {
         "login service on https://localhost:" + std::to_string(auth_port_) + "/login",
         "picture host on http://127.0.0.1:" + std::to_string(picture_port_) + "/",
         "CA certificate: " + tls_.ca_cert.string(),
-        "demo user: " + demo_user_ + " / " + demo_password_,
+        // A given password is known to whoever gave it; it is not repeated where
+        // the output may be kept.
+        password_given_ ? "demo user: " + demo_user_ + " (password from " +
+                              std::string(demo_password_variable) + ")"
+                        : "demo user: " + demo_user_ + " / " + demo_password_,
     };
 }
 

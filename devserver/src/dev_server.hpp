@@ -40,7 +40,8 @@ class DevServer {
     // As given, or made for this run; the demo user's password from now on.
     const std::string& demo_password() const { return demo_password_; }
 
-    // The start-up lines, in order, for standard output.
+    // The start-up lines, in order, for standard output. They show the demo password
+    // only when it was made for this run.
     std::vector<std::string> banner() const;
     // What the start did besides, for the log after the start-up lines.
     const std::vector<std::string>& notes() const { return notes_; }
@@ -50,6 +51,7 @@ class DevServer {
     TlsFiles tls_;
     std::string demo_user_;
     std::string demo_password_;
+    bool password_given_ = false;
     std::unique_ptr<Database> db_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<ChatStore> store_;

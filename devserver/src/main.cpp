@@ -2,10 +2,13 @@
 // all on 127.0.0.1, in one process, until SIGINT or SIGTERM.
 #include <QGuiApplication>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +68,17 @@ int run(const Options& options, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the server writes (its database of password hashes, its keys) is the
+    // owner's alone.
+    ::umask(077);
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    // Copied out and taken away, so that nothing started later inherits it.
+    const std::string variable(demo_password_variable);
+    std::optional<std::string> demo_password;
+    if (const char* value = std::getenv(variable.c_str())) {
+        demo_password = value;
+        ::unsetenv(variable.c_str());
+    }
     return std::visit(protocol::overloaded{
                           [&](const Options& options) { return run(options, argc, argv); },
                           [](const ShowUsage&) {
@@ -78,5 +91,5 @@ int main(int argc, char** argv) {
                               return 2;
                           },
                       },
-                      parse_options(args));
+                      parse_options(args, demo_password));
 }

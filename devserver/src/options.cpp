@@ -19,7 +19,7 @@ std::optional<Int> parse_number(std::string_view text) {
 bool is_option(std::string_view name) {
     static constexpr std::string_view names[] = {
         "--data-dir",  "--chat-port", "--auth-port", "--picture-port",
-        "--host-name", "--seed-many", "--demo-user", "--demo-password",
+        "--host-name", "--seed-many", "--demo-user",
     };
     for (auto n : names) {
         if (n == name) {
@@ -44,8 +44,15 @@ bool is_plain_name(std::string_view name) {
 
 }  // namespace
 
-ParsedOptions parse_options(std::span<const std::string_view> args) {
+ParsedOptions parse_options(std::span<const std::string_view> args,
+                            std::optional<std::string_view> demo_password) {
     Options options;
+    if (demo_password) {
+        if (demo_password->empty()) {
+            return OptionsError{std::string(demo_password_variable) + " is empty"};
+        }
+        options.demo_password = std::string(*demo_password);
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view name = args[i];
         if (name == "--help" || name == "-h") {
@@ -53,6 +60,11 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         }
         std::optional<std::string_view> value;
         auto eq = name.find('=');
+        if (name.substr(0, eq) == "--demo-password") {
+            // Every user of the machine can read a command line.
+            return OptionsError{"the demo password is not taken on the command line; set " +
+                                std::string(demo_password_variable) + " instead"};
+        }
         if (!is_option(name.substr(0, eq))) {
             return OptionsError{"unknown option " + std::string(name.substr(0, eq))};
         }
@@ -65,10 +77,9 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
         if (!value) {
             return OptionsError{"missing value for " + std::string(name)};
         }
-        // The password's value is not repeated in the message.
         auto bad = [&] {
-            return OptionsError{"invalid value for " + std::string(name) +
-                                (name == "--demo-password" ? "" : ": " + std::string(*value))};
+            return OptionsError{"invalid value for " + std::string(name) + ": " +
+                                std::string(*value)};
         };
 
         if (name == "--chat-port" || name == "--auth-port" || name == "--picture-port") {
@@ -96,11 +107,6 @@ ParsedOptions parse_options(std::span<const std::string_view> args) {
                 return bad();
             }
             options.demo_user = *value;
-        } else if (name == "--demo-password") {
-            if (value->empty()) {
-                return bad();
-            }
-            options.demo_password = std::string(*value);
         }
     }
     return options;
@@ -117,9 +123,11 @@ std::string usage_text() {
            "  --seed-many N         messages in the long-history channel of a new\n"
            "                        database (default 5000)\n"
            "  --demo-user NAME      the user whose password is printed (default alice)\n"
-           "  --demo-password PW    that user's password (default: a new one each start)\n"
            "  --help                this text\n"
-           "Port 0 picks a free port; the chosen ports are printed at start.\n";
+           "Port 0 picks a free port; the chosen ports are printed at start.\n"
+           "The demo user's password is new at every start and printed, unless the\n"
+           "environment variable " +
+           std::string(demo_password_variable) + " gives it.\n";
 }
 
 }  // namespace devserver

@@ -21,7 +21,7 @@ struct Options {
     std::string host_name = "127.0.0.1";
     std::size_t seed_many = 5000;
     std::string demo_user = "alice";
-    // Without one, a fresh password is made at every start.
+    // Without one, a fresh password is made at every start (and printed).
     std::optional<std::string> demo_password;
 };
 
@@ -33,9 +33,15 @@ struct OptionsError {
 
 using ParsedOptions = std::variant<Options, ShowUsage, OptionsError>;
 
-// The arguments after the program name. Options take their value as the next argument
-// or after "=" ("--chat-port 4000", "--chat-port=4000").
-ParsedOptions parse_options(std::span<const std::string_view> args);
+// Where the demo user's password comes from when it is given: the environment, never
+// the command line, which every user of the machine can read.
+inline constexpr std::string_view demo_password_variable = "CHAT_DEMO_PASSWORD";
+
+// The arguments after the program name, and the value of demo_password_variable when
+// it is set. Options take their value as the next argument or after "="
+// ("--chat-port 4000", "--chat-port=4000").
+ParsedOptions parse_options(std::span<const std::string_view> args,
+                            std::optional<std::string_view> demo_password = std::nullopt);
 
 std::string usage_text();
 

@@ -289,6 +289,39 @@ TEST_F(ServerTest, ARestartKeepsTokensMessagesAndCertificates) {
     EXPECT_EQ(login("alice", fresh).status, 200);
 }
 
+TEST_F(ServerTest, DataIsTheOwnersAloneAndAGivenPasswordIsNotPrinted) {
+    ASSERT_EQ(login("alice", demo_password).status, 200);  // the WAL is written
+    auto others_may_read = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return (info.st_mode & 077) != 0;
+    };
+    const std::filesystem::path data = options.data_dir;
+    EXPECT_FALSE(others_may_read(data));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_FALSE(others_may_read(entry.path())) << entry.path();
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "chat.sqlite3-wal"), names.end());
+    for (const auto& line : server->banner()) {
+        EXPECT_EQ(line.find(demo_password), std::string::npos) << line;
+    }
+
+    // A database left readable by an older run is narrowed at the next start.
+    server.reset();
+    std::filesystem::permissions(data / "chat.sqlite3", std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(data, std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    options.demo_password.reset();
+    start();
+    EXPECT_FALSE(others_may_read(data));
+    EXPECT_FALSE(others_may_read(data / "chat.sqlite3"));
+    // One made for this run is shown: nobody else knows it.
+    EXPECT_EQ(server->banner().back(), "demo user: alice / " + server->demo_password());
+}
+
 TEST_F(ServerTest, APortInUseStopsASecondServer) {
     const std::uint16_t taken[] = {server->chat_port(), server->auth_port(),
                                    server->picture_port()};

@@ -5,8 +5,9 @@
 namespace devserver {
 namespace {
 
-ParsedOptions parse(const std::vector<std::string_view>& args) {
-    return parse_options(args);
+ParsedOptions parse(const std::vector<std::string_view>& args,
+                    std::optional<std::string_view> demo_password = std::nullopt) {
+    return parse_options(args, demo_password);
 }
 
 TEST(Options, DefaultsAndValuesInBothForms) {
@@ -19,8 +20,8 @@ TEST(Options, DefaultsAndValuesInBothForms) {
     EXPECT_FALSE(defaults.demo_password);
 
     auto parsed = parse({"--chat-port", "0", "--picture-port=9090", "--data-dir", "/tmp/x",
-                         "--host-name", "localhost", "--seed-many", "12", "--demo-user=bob",
-                         "--demo-password", "pa ss:wörd"});
+                         "--host-name", "localhost", "--seed-many", "12", "--demo-user=bob"},
+                        "pa ss:wörd");
     auto* options = std::get_if<Options>(&parsed);
     ASSERT_TRUE(options);
     EXPECT_EQ(options->chat_port, 0);
@@ -44,6 +45,17 @@ TEST(Options, Refusals) {
         EXPECT_TRUE(std::holds_alternative<OptionsError>(parse(args))) << args.front();
     }
     EXPECT_TRUE(std::holds_alternative<ShowUsage>(parse({"--help"})));
+    EXPECT_TRUE(std::holds_alternative<OptionsError>(parse({}, "")));
+}
+
+TEST(Options, APasswordOnTheCommandLineIsRefusedWithoutRepeatingIt) {
+    for (std::string_view arg : {"--demo-password", "--demo-password=s3cret"}) {
+        auto parsed = parse({arg, "s3cret"});
+        auto* error = std::get_if<OptionsError>(&parsed);
+        ASSERT_TRUE(error) << arg;
+        EXPECT_EQ(error->message.find("s3cret"), std::string::npos);
+        EXPECT_NE(error->message.find(demo_password_variable), std::string::npos);
+    }
 }
 
 }  // namespace
