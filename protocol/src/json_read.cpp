@@ -12,6 +12,7 @@
 
 #include "protocol/json.hpp"
 #include "timestamp_text.hpp"
+#include "wide_numbers.hpp"
 
 namespace protocol {
 namespace {
@@ -19,11 +20,33 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
+// Objects and arrays nest at most this deep in a line, skipped members included:
+// simdjson's limit, under which a container that holds a value sits at most 1023
+// levels deep (the packet object is level 1) and an empty one at 1024. A deeper
+// line is refused whole. The records themselves need four levels.
+constexpr std::size_t kMaxDepth = 1024;
+static_assert(simdjson::DEFAULT_MAX_DEPTH == kMaxDepth, "the parser below keeps its default");
+
 // One parser per thread keeps its buffers from one text to the next. Every reader
 // copies out what it needs before returning, so the next parse may reuse them.
 simdjson::dom::parser& thread_parser() {
     thread_local simdjson::dom::parser parser;
     return parser;
+}
+
+// The whole line as a document. A number simdjson cannot hold is valid JSON and
+// may stand where nothing reads it, so such a line is parsed again with those
+// numbers replaced by a stand-in that every field refuses.
+simdjson::simdjson_result<element> parse_line(std::string_view line) {
+    auto document = thread_parser().parse(line.data(), line.size());
+    if (document.error() != simdjson::NUMBER_ERROR) {
+        return document;
+    }
+    const auto narrowed = detail::with_wide_numbers_narrowed(line);
+    if (!narrowed) {
+        return document;
+    }
+    return thread_parser().parse(narrowed->data(), narrowed->size());
 }
 
 // One field of a record: its wire key and where its value goes.
@@ -309,8 +332,7 @@ std::optional<Packet> read_packet(std::string_view line,
                                   const std::array<std::string_view, sizeof...(I)>& keys,
                                   std::index_sequence<I...>) {
     simdjson::dom::object object;
-    if (thread_parser().parse(line.data(), line.size()).get_object().get(object) !=
-        simdjson::SUCCESS) {
+    if (parse_line(line).get_object().get(object) != simdjson::SUCCESS) {
         return std::nullopt;
     }
     auto member = object.begin();

@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"escaped_keys_match",
                  R"({"server\u005fdata":{"n\u0061me":"t","channels":[],"members":[]}})",
                  {Server::ServerData{"t", {}, {}}}},
+        // Numbers simdjson cannot hold are still JSON: skipped where nothing reads them.
+        ReadCase{"wide_numbers_in_skipped_members",
+                 R"({"error":{"x":1e400,"code":"auth_fail","y":[-1E+999,100000000000000000000000],)"
+                 R"("z":{"w":18446744073709551616,"v":-9223372036854775809},"reason":"r"}})",
+                 {Server::Error{Error::AuthFail, "r"}}},
+        ReadCase{"wide_number_beside_number_like_texts",
+                 R"({"error":{"code":"auth_fail","reason":"\" 1e400 \\","1e400":1e400}})",
+                 {Server::Error{Error::AuthFail, "\" 1e400 \\"}}},
         ReadCase{"int64_extremes",
                  R"({"server_data":{"name":"","channels":[[9223372036854775807,""],)"
                  R"([-9223372036854775808,""],[-0,""]],"members":[]}})",
@@ -150,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"int64_min_minus_one",
                   std::string(R"({"server_data":{"name":"","channels":[[-9223372036854775809,""]],)"
                               R"("members":[]}})")},
+        std::pair{"id_wide_integer", new_message_with_id("100000000000000000000000")},
+        std::pair{"id_wide_exponent", new_message_with_id("1e400")},
+        std::pair{"id_wide_negative", new_message_with_id("-1e400")},
+        std::pair{"wide_number_as_text",
+                  std::string(R"({"error":{"code":"auth_fail","reason":1e400}})")},
+        std::pair{"wide_number_as_record", std::string(R"({"login_success":{"user":1e400}})")},
+        std::pair{"wide_number_as_list",
+                  std::string(R"({"server_data":{"name":"","channels":1e400,"members":[]}})")},
+        std::pair{"wide_number_beside_a_bad_one",
+                  std::string(R"({"error":{"code":"auth_fail","reason":"r","x":1e400,"y":01}})")},
+        std::pair{"wide_number_with_bad_grammar",
+                  std::string(R"({"error":{"code":"auth_fail","reason":"r","x":1e400.5}})")},
         // Texts, flags and codes.
         std::pair{"text_as_number", std::string(R"({"error":{"code":"auth_fail","reason":5}})")},
         std::pair{"raw_control_in_text",
@@ -238,6 +258,20 @@ TEST(TimestampReading, MustBeAString) {
     EXPECT_EQ(decode_server_packet(new_message_line("42", "null")), std::nullopt);
 }
 
+// The whole line nests at most 1024 deep; a container holding a value at most 1023.
+TEST(ServerPacketReading, NestingLimitHoldsInSkippedMembers) {
+    const auto line_with_extra = [](int depth) {
+        // The packet object and its body are the first two levels.
+        const int arrays = depth - 2;
+        return R"({"error":{"code":"auth_fail","reason":"r","x":)" + std::string(arrays, '[') +
+               "1" + std::string(arrays, ']') + "}}";
+    };
+    const ServerPacket expected{Server::Error{Error::AuthFail, "r"}};
+    EXPECT_EQ(decode_server_packet(line_with_extra(1023)), expected);
+    EXPECT_EQ(decode_server_packet(line_with_extra(1024)), std::nullopt);
+    EXPECT_EQ(decode_server_packet(line_with_extra(100000)), std::nullopt);
+}
+
 TEST(ClientPacketReading, AcceptsBothFormsAndRefusesBadOnes) {
     const std::pair<const char*, ClientPacket> accepted[] = {
         {R"({"auth_token":"t"})", {Client::AuthToken{"t"}}},
@@ -245,6 +279,8 @@ TEST(ClientPacketReading, AcceptsBothFormsAndRefusesBadOnes) {
          {Client::GetChannelMessages{7, std::nullopt}}},
         {R"({"get_channel_messages":[7,-5]})", {Client::GetChannelMessages{7, -5}}},
         {R"({"create_channel":{"private":true,"name":"x","y":0}})",
+         {Client::CreateChannel{"x", true}}},
+        {R"({"create_channel":{"private":true,"name":"x","y":-1e400}})",
          {Client::CreateChannel{"x", true}}},
         {R"({"message":[1,"hi"]})", {Client::Message{1, "hi"}}},
     };
@@ -257,6 +293,8 @@ TEST(ClientPacketReading, AcceptsBothFormsAndRefusesBadOnes) {
              R"({"auth_token":null})",
              R"({"get_channel_messages":{"channel_id":7}})",
              R"({"get_channel_messages":{"channel_id":7,"before":1.5}})",
+             R"({"get_channel_messages":{"channel_id":7,"before":1e400}})",
+             R"({"get_channel_messages":[100000000000000000000000,null]})",
              R"({"get_channel_messages":[7]})",
              R"({"create_channel":{"name":"x","is_private":true}})",
              R"({"message":{"channel_id":1,"content":"a","content":"b"}})",
