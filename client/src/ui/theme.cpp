@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "ui/history_view/line_height.hpp"
+
 namespace theme {
 namespace {
 
@@ -112,7 +114,7 @@ QString style_sheet() {
 }  // namespace
 
 int line_height(int pixel_size) {
-    return static_cast<int>(std::lround(1.3 * pixel_size));
+    return static_cast<int>(std::lround(exact_line_height(pixel_size)));
 }
 
 QFont font_of_size(int pixel_size) {

@@ -33,7 +33,8 @@ inline constexpr int button_padding_x = 10;
 inline constexpr int input_padding = 5;
 inline constexpr int input_border = 1;
 
-// Every text is laid out on lines 1.3 times its size.
+// The height of one line of text at `pixel_size` in whole pixels, for widgets of a
+// fixed height (the message history adds up the exact heights).
 int line_height(int pixel_size);
 
 // The application font at another size.

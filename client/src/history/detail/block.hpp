@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "history/detail/key.hpp"
 
 namespace history_detail {
 
 // Sorted keys in a fixed storage with free slots on both sides: an insert moves the
-// shorter part, and a run of arrivals at either end moves nothing. A plain value
-// that vectors move with memmove; its owner calls release().
+// shorter part, and a run of arrivals at either end moves nothing. Owns its storage;
+// moving a block hands the storage over and copies no key.
 class Block {
   public:
     static Block make(std::uint32_t capacity) {
@@ -20,10 +21,26 @@ class Block {
         block.capacity_ = capacity;
         return block;
     }
-    void release() {
+
+    Block() = default;
+    Block(Block&& other) noexcept
+        : keys_(std::exchange(other.keys_, nullptr)),
+          capacity_(std::exchange(other.capacity_, 0)),
+          begin_(std::exchange(other.begin_, 0)),
+          end_(std::exchange(other.end_, 0)) {}
+    Block& operator=(Block&& other) noexcept {
+        Block taken(std::move(other));
+        std::swap(keys_, taken.keys_);
+        std::swap(capacity_, taken.capacity_);
+        std::swap(begin_, taken.begin_);
+        std::swap(end_, taken.end_);
+        return *this;
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() {
         if (keys_ != nullptr)
             std::allocator<Key>().deallocate(keys_, capacity_);
-        keys_ = nullptr;
     }
 
     const Key* data() const { return keys_ + begin_; }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "history/detail/block.hpp"
-#include "history/detail/block_counts.hpp"
 #include "history/detail/key.hpp"
+#include "history/fenwick.hpp"
 
 namespace history_detail {
 
@@ -22,10 +23,6 @@ class OrderedIndex {
     OrderedIndex() = default;
     OrderedIndex(const OrderedIndex&) = delete;
     OrderedIndex& operator=(const OrderedIndex&) = delete;
-    ~OrderedIndex() {
-        for (Block& block : blocks_)
-            block.release();
-    }
 
     std::size_t size() const noexcept { return size_; }
     std::size_t block_count() const noexcept { return blocks_.size(); }
@@ -43,7 +40,7 @@ class OrderedIndex {
         std::size_t b = count_below(block_last_.data(), block_last_.size(), key);
         const Block& target = blocks_[b];
         auto offset = static_cast<std::uint32_t>(count_below(target.data(), target.size(), key));
-        std::size_t position = counts_.before(b) + offset;
+        std::size_t position = counts_.prefix(b) + offset;
         insert_at(b, offset, key);
         return position;
     }
@@ -73,8 +70,8 @@ class OrderedIndex {
     }
 
     const Key& at(std::size_t position) const {
-        BlockCounts::Place place = counts_.locate(position);
-        return blocks_[place.block][place.offset];
+        const auto place = counts_.locate(static_cast<std::uint32_t>(position));
+        return blocks_[place.entry][place.rest];
     }
 
     // Position of a key that is present; size() when it is not.
@@ -86,7 +83,7 @@ class OrderedIndex {
         std::size_t offset = count_below(in.data(), in.size(), key);
         if (key < in[offset])
             return size_;
-        return counts_.before(b) + offset;
+        return counts_.prefix(b) + offset;
     }
 
   private:
@@ -104,11 +101,8 @@ class OrderedIndex {
 
     void insert_at(std::size_t b, std::uint32_t offset, const Key& key) {
         Block& target = blocks_[b];
-        if (target.full() && target.capacity() < kBlockCapacity) {
-            Block bigger = target.grown(kBlockCapacity);
-            target.release();
-            target = bigger;
-        }
+        if (target.full() && target.capacity() < kBlockCapacity)
+            target = target.grown(kBlockCapacity);
         if (!target.full()) {
             target.insert(offset, key);
             block_last_[b] = target.back();
@@ -127,7 +121,7 @@ class OrderedIndex {
             // block before this one, filled from its far end, takes them without moving.
             Block front = Block::make(kBlockCapacity);
             front.fill(&key, 1, kBlockCapacity - 1);
-            add_block(b, front);
+            add_block(b, std::move(front));
         } else {
             Block upper = Block::make(kBlockCapacity);
             std::uint32_t half = target.size() / 2;
@@ -143,16 +137,14 @@ class OrderedIndex {
                 upper.insert(offset - half, key);
             }
             block_last_[b] = target.back();
-            add_block(b + 1, upper);
+            add_block(b + 1, std::move(upper));
         }
-        counts_.rebuild(blocks_);
+        count_blocks();
     }
 
     // Replaces the contents with `keys` (sorted): blocks three quarters full with room
     // on both sides, the last one with its room on the right for appends.
     void assign(const std::vector<Key>& keys) {
-        for (Block& block : blocks_)
-            block.release();
         blocks_.clear();
         block_last_.clear();
         constexpr std::uint32_t kFill = kBlockCapacity / 4 * 3;
@@ -161,21 +153,27 @@ class OrderedIndex {
             bool last = at + count == keys.size();
             Block block = Block::make(kBlockCapacity);
             block.fill(keys.data() + at, count, last ? 0 : (kBlockCapacity - count) / 2);
-            blocks_.push_back(block);
             block_last_.push_back(block.back());
+            blocks_.push_back(std::move(block));
         }
         size_ = keys.size();
-        counts_.rebuild(blocks_);
+        count_blocks();
     }
 
     void add_block(std::size_t at, Block block) {
-        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), block);
         block_last_.insert(block_last_.begin() + static_cast<std::ptrdiff_t>(at), block.back());
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(block));
     }
 
-    std::vector<Block> blocks_;    // never an empty one once an insert is done
-    std::vector<Key> block_last_;  // the last key of each block
-    BlockCounts counts_;
+    // Adding a block in between shifts the counts of all after it: they are counted
+    // again, in linear time, which happens once per several hundred inserts.
+    void count_blocks() {
+        counts_.assign(blocks_.size(), [&](std::size_t b) { return blocks_[b].size(); });
+    }
+
+    std::vector<Block> blocks_;          // never an empty one once an insert is done
+    std::vector<Key> block_last_;        // the last key of each block
+    FenwickTree<std::uint32_t> counts_;  // the keys in each block
     std::size_t size_ = 0;
 };
 

@@ -36,8 +36,9 @@ constexpr int wheel_step = 20;
 // A block of one text line: what a block not yet laid out is taken to measure.
 int estimated_block_height() {
     using namespace block;
-    const qreal height = pad_top + std::max(line_height(name_size), line_height(time_size)) +
-                         line_gap + line_height(text_size) + pad_bottom;
+    const qreal height = pad_top +
+                         std::max(exact_line_height(name_size), exact_line_height(time_size)) +
+                         line_gap + exact_line_height(text_size) + pad_bottom;
     return static_cast<int>(std::ceil(height));
 }
 
@@ -52,6 +53,10 @@ struct Placed {
     const BlockLayout* layout = nullptr;
     std::int64_t top = 0;
 };
+
+// Whether a placement step settled the frame or changed the heights so that the
+// frame must be placed again.
+enum class Placement { settled, again };
 
 }  // namespace
 
@@ -68,7 +73,8 @@ struct ChatHistoryView::Impl {
     PixmapCache pixmaps{QStringLiteral("assets/loading_image.png")};
     std::size_t pixmaps_after_sweep = 0;
 
-    // Layouts belong to one width, font and pixel ratio; the stamp names them.
+    // Heights belong to one width, font and pixel ratio; the stamp names them. A
+    // layout keeps what does not depend on the width and is fitted again when used.
     std::uint64_t layout_stamp = 0;
     int layout_width = -1;
     qreal layout_ratio = 0;
@@ -102,7 +108,9 @@ struct ChatHistoryView::Impl {
         if (width == layout_width && ratio == layout_ratio && font == layout_font) {
             return;
         }
-        layouts.clear();
+        if (font != layout_font) {
+            layouts.clear();
+        }
         painted.clear();
         ++layout_stamp;
         layout_width = width;
@@ -131,103 +139,141 @@ struct ChatHistoryView::Impl {
     const BlockLayout& exact(ChannelBook& book, std::size_t position) {
         const ChatMessage& message = (*book.messages())[position];
         auto found = layouts.find(&message);
-        if (found == layouts.end() || !found->second.layout.matches(state->image_cache)) {
-            found =
-                layouts
-                    .insert_or_assign(
-                        &message, CachedBlock{BlockLayout(message, state->image_cache, layout_width,
-                                                          fonts, pixmaps, layout_ratio)})
-                    .first;
+        if (found == layouts.end()) {
+            found = layouts.emplace(&message, CachedBlock{BlockLayout(message, fonts)}).first;
+            found->second.layout.take_pictures(state->image_cache, pixmaps, layout_ratio);
+        } else if (found->second.layout.device_pixel_ratio() != layout_ratio ||
+                   !found->second.layout.matches(state->image_cache)) {
+            found->second.layout.take_pictures(state->image_cache, pixmaps, layout_ratio);
         }
+        BlockLayout& layout = found->second.layout;
+        layout.fit(layout_width);
         found->second.frame = frame;
-        const int height = found->second.layout.pixel_height();
+        const int height = layout.pixel_height();
         if (book.heights().at(position) != height) {
             book.set_exact(position, message, height);
         }
-        return found->second.layout;
+        return layout;
     }
 
     // Lays out exactly what the viewport shows and one screen above and below it, and
     // places the visible blocks. The block under the bottom edge is the anchor: blocks
     // that turn out taller or shorter than estimated never move what is on screen.
+    // Laying blocks out changes the heights, so a placement may have to start again;
+    // it settles within three rounds.
     void lay_out_frame(ChannelBook& book) {
         ++frame;
         painted.clear();
         const HeightIndex& heights = book.heights();
-        const std::size_t count = heights.size();
         const int screen = view.viewport()->height();
-        if (count == 0 || screen <= 0) {
+        if (heights.size() == 0 || screen <= 0) {
             offset = 0;
             return;
         }
-        const int margin = screen;
         std::vector<Placed> placed;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int round = 0; round < 3; ++round) {
             placed.clear();
             offset = std::clamp<std::int64_t>(offset, 0,
                                               std::max<std::int64_t>(0, heights.total() - screen));
-            if (heights.total() <= screen) {
-                // Everything fits: the blocks start at the top.
-                std::int64_t top = 0;
-                for (std::size_t i = 0; i < count; ++i) {
-                    const BlockLayout& layout = exact(book, i);
-                    placed.push_back({&(*book.messages())[i], &layout, top});
-                    top += layout.pixel_height();
-                }
-                if (heights.total() <= screen) {
-                    offset = 0;
-                    break;
-                }
-                continue;
-            }
-            if (offset > 0 && offset == heights.total() - screen) {
-                // At the very top the oldest block is the anchor, held at the top edge.
-                std::int64_t top = 0;
-                for (std::size_t i = 0; i < count && top < screen + margin; ++i) {
-                    const BlockLayout& layout = exact(book, i);
-                    placed.push_back({&(*book.messages())[i], &layout, top});
-                    top += layout.pixel_height();
-                }
-                offset = std::max<std::int64_t>(0, heights.total() - screen);
+            const Placement step = heights.total() <= screen ? place_all(book, placed)
+                                   : offset > 0 && offset == heights.total() - screen
+                                       ? place_from_top(book, placed)
+                                       : place_from_anchor(book, placed);
+            if (step == Placement::settled) {
                 break;
             }
-
-            std::size_t anchor = count - 1;
-            std::int64_t below = 0;  // how far the anchor's bottom lies below the edge
-            if (offset > 0) {
-                const std::int64_t edge = heights.total() - offset;
-                anchor = std::min(heights.locate(edge), count - 1);
-                below = std::max<std::int64_t>(0, heights.prefix(anchor + 1) - edge);
-            }
-            std::int64_t depth = below;  // how far the next block's top lies below the edge
-            for (std::size_t i = anchor + 1; i < count && depth < margin; ++i) {
-                depth += exact(book, i).pixel_height();
-            }
-            const std::int64_t above = heights.at(anchor) - below;
-            const int anchor_height = exact(book, anchor).pixel_height();
-            if (offset > 0) {
-                below = std::clamp<std::int64_t>(anchor_height - above, 0, anchor_height);
-                offset = heights.total() - heights.prefix(anchor + 1) + below;
-            }
-
-            std::int64_t bottom = screen + below;
-            std::size_t i = anchor;
-            for (;; --i) {
-                const BlockLayout& layout = exact(book, i);
-                bottom -= layout.pixel_height();
-                placed.push_back({&(*book.messages())[i], &layout, bottom});
-                if (bottom <= -margin || i == 0) {
-                    break;
-                }
-            }
-            std::reverse(placed.begin(), placed.end());
-            if (i == 0 && bottom > 0) {
-                // The oldest block would leave a gap at the top: scroll to the very top.
-                offset = heights.total() - screen;
-                continue;
-            }
-            break;
         }
+        keep_visible(placed);
+    }
+
+    // How far beyond the viewport's edges blocks are laid out ahead of scrolling.
+    int margin() const { return view.viewport()->height(); }
+
+    void place(ChannelBook& book, std::size_t position, const BlockLayout& layout, std::int64_t top,
+               std::vector<Placed>& placed) const {
+        placed.push_back({&(*book.messages())[position], &layout, top});
+    }
+
+    // Everything fits: the blocks start at the top, unless laying them out showed
+    // that they no longer fit.
+    Placement place_all(ChannelBook& book, std::vector<Placed>& placed) {
+        std::int64_t top = 0;
+        for (std::size_t i = 0; i < book.heights().size(); ++i) {
+            const BlockLayout& layout = exact(book, i);
+            place(book, i, layout, top, placed);
+            top += layout.pixel_height();
+        }
+        if (book.heights().total() > view.viewport()->height()) {
+            return Placement::again;
+        }
+        offset = 0;
+        return Placement::settled;
+    }
+
+    // At the very top the oldest block is the anchor, held at the top edge.
+    Placement place_from_top(ChannelBook& book, std::vector<Placed>& placed) {
+        const int screen = view.viewport()->height();
+        std::int64_t top = 0;
+        for (std::size_t i = 0; i < book.heights().size() && top < screen + margin(); ++i) {
+            const BlockLayout& layout = exact(book, i);
+            place(book, i, layout, top, placed);
+            top += layout.pixel_height();
+        }
+        offset = std::max<std::int64_t>(0, book.heights().total() - screen);
+        return Placement::settled;
+    }
+
+    // Elsewhere the block under the bottom edge is the anchor: it keeps the part of it
+    // that lay above the edge, and the blocks above it are stacked upwards.
+    Placement place_from_anchor(ChannelBook& book, std::vector<Placed>& placed) {
+        const HeightIndex& heights = book.heights();
+        const std::size_t count = heights.size();
+        const int screen = view.viewport()->height();
+        std::size_t anchor = count - 1;
+        std::int64_t below = 0;  // how far the anchor's bottom lies below the edge
+        if (offset > 0) {
+            const std::int64_t edge = heights.total() - offset;
+            anchor = std::min(heights.locate(edge), count - 1);
+            below = std::max<std::int64_t>(0, heights.prefix(anchor + 1) - edge);
+        }
+        lay_out_below(book, anchor, below);
+        const std::int64_t above = heights.at(anchor) - below;
+        const int anchor_height = exact(book, anchor).pixel_height();
+        if (offset > 0) {
+            below = std::clamp<std::int64_t>(anchor_height - above, 0, anchor_height);
+            offset = heights.total() - heights.prefix(anchor + 1) + below;
+        }
+
+        std::int64_t bottom = screen + below;
+        std::size_t i = anchor;
+        for (;; --i) {
+            const BlockLayout& layout = exact(book, i);
+            bottom -= layout.pixel_height();
+            place(book, i, layout, bottom, placed);
+            if (bottom <= -margin() || i == 0) {
+                break;
+            }
+        }
+        std::reverse(placed.begin(), placed.end());
+        if (i == 0 && bottom > 0) {
+            // The oldest block would leave a gap at the top: scroll to the very top.
+            offset = heights.total() - screen;
+            return Placement::again;
+        }
+        return Placement::settled;
+    }
+
+    // Lays out the blocks after the anchor, a screen deep below the edge.
+    void lay_out_below(ChannelBook& book, std::size_t anchor, std::int64_t below) {
+        std::int64_t depth = below;  // how far the next block's top lies below the edge
+        for (std::size_t i = anchor + 1; i < book.heights().size() && depth < margin(); ++i) {
+            depth += exact(book, i).pixel_height();
+        }
+    }
+
+    // Of the placed blocks, those that reach into the viewport are painted.
+    void keep_visible(const std::vector<Placed>& placed) {
+        const int screen = view.viewport()->height();
         for (const Placed& block : placed) {
             if (block.top < screen && block.top + block.layout->pixel_height() > 0) {
                 painted.push_back(block);
@@ -339,11 +385,7 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
     d.sync_scroll_bar(book);
 
     QPainter painter(viewport());
-    const BlockLayout::Colors colors{
-        QColor(0x80, 0x80, 0xFF),
-        QColor::fromRgbF(0.55f, 0.55f, 0.55f),
-        palette().color(QPalette::Text),
-    };
+    const auto colors = BlockLayout::Colors::with_text(palette().color(QPalette::Text));
     for (const Placed& block : d.painted) {
         block.layout->paint(painter, QPointF(0, static_cast<qreal>(block.top)), colors);
     }

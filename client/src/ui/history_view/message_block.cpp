@@ -91,76 +91,108 @@ QString with_line_separators(QString text) {
 
 }  // namespace
 
-BlockLayout::BlockLayout(const ChatMessage& message, const images::ImageCache& cache, qreal width,
-                         const BlockFonts& fonts, PixmapCache& pixmaps, qreal device_pixel_ratio) {
+BlockLayout::BlockLayout(const ChatMessage& message, const BlockFonts& fonts) {
     using namespace block;
-    geometry_.width = width;
-    const qreal left = pad_left;
-    qreal y = pad_top;
-
     // Line 1: the name and the time, centred in a line as high as the taller of them.
-    const qreal name_box = line_height(name_size);
-    const qreal time_box = line_height(time_size);
+    const qreal name_box = exact_line_height(name_size);
+    const qreal time_box = exact_line_height(time_size);
     const qreal first_line = std::max(name_box, time_box);
     name_ = std::make_unique<QTextLayout>(
         with_line_separators(QString::fromStdString(message.user.name)), fonts.name);
     const qreal name_width = lay_out_lines(*name_, 0, name_box).first;
     time_ = std::make_unique<QTextLayout>(format_time(message.timestamp), fonts.time);
     const qreal time_width = lay_out_lines(*time_, 0, time_box).first;
-    geometry_.name = QRectF(left, y + (first_line - name_box) / 2, name_width, name_box);
-    geometry_.time = QRectF(left + name_width + name_time_gap, y + (first_line - time_box) / 2,
-                            time_width, time_box);
-    y += first_line;
+    geometry_.name = QRectF(pad_left, pad_top + (first_line - name_box) / 2, name_width, name_box);
+    geometry_.time = QRectF(pad_left + name_width + name_time_gap,
+                            pad_top + (first_line - time_box) / 2, time_width, time_box);
 
-    // Line 2: the text without its tags.
+    // Line 2: the text without its tags, broken into lines by fit().
     geometry_.shown_text = clip_text(message_text(message.content));
     if (!geometry_.shown_text.isEmpty()) {
-        y += line_gap;
-        const qreal text_width = std::max<qreal>(1, width - pad_left - pad_right);
-        const qreal text_box = line_height(text_size);
         text_ =
             std::make_unique<QTextLayout>(with_line_separators(geometry_.shown_text), fonts.text);
+    }
+
+    // Line 3: the pictures, taken by take_pictures().
+    for (const auto& tag : images::find_tags(message.content)) {
+        tags_.push_back({std::string(tag.url), false, {}, 0, {}, {}});
+    }
+    geometry_.width = -1;  // not fitted yet
+}
+
+BlockLayout::BlockLayout(const ChatMessage& message, const images::ImageCache& cache, qreal width,
+                         const BlockFonts& fonts, PixmapCache& pixmaps, qreal device_pixel_ratio)
+    : BlockLayout(message, fonts) {
+    take_pictures(cache, pixmaps, device_pixel_ratio);
+    fit(width);
+}
+
+BlockLayout::BlockLayout(BlockLayout&&) noexcept = default;
+BlockLayout& BlockLayout::operator=(BlockLayout&&) noexcept = default;
+BlockLayout::~BlockLayout() = default;
+
+void BlockLayout::fit(qreal width) {
+    using namespace block;
+    if (geometry_.width == width) {
+        return;
+    }
+    geometry_.width = width;
+    if (text_) {
+        const qreal text_width = std::max<qreal>(1, width - pad_left - pad_right);
+        const qreal text_box = exact_line_height(text_size);
         geometry_.text_lines = lay_out_lines(*text_, text_width, text_box).second;
-        geometry_.text = QRectF(left, y, text_width, geometry_.text_lines * text_box);
+        geometry_.text = QRectF(pad_left, 0, text_width, geometry_.text_lines * text_box);
+    }
+    place();
+}
+
+void BlockLayout::take_pictures(const images::ImageCache& cache, PixmapCache& pixmaps,
+                                qreal device_pixel_ratio) {
+    using namespace block;
+    device_pixel_ratio_ = device_pixel_ratio;
+    for (Tag& tag : tags_) {
+        const auto found = cache.find(tag.url);
+        tag.cached = found != cache.end();
+        tag.handle = tag.cached ? found->second : images::ImageHandle();
+        const SlotPicture& picture = tag.cached ? pixmaps.picture(tag.handle, device_pixel_ratio)
+                                                : pixmaps.loading(device_pixel_ratio);
+        tag.slot_width = tag.cached ? picture_slot : loading_slot;
+        tag.picture_size = picture.size;
+        tag.pixmap = picture.pixmap;
+    }
+    if (geometry_.width >= 0) {
+        place();
+    }
+}
+
+// Stacks the lines from the top: the first line, the text as broken, the pictures.
+void BlockLayout::place() {
+    using namespace block;
+    qreal y = pad_top + std::max(exact_line_height(name_size), exact_line_height(time_size));
+    if (text_) {
+        y += line_gap;
+        geometry_.text.moveTop(y);
         y += geometry_.text.height();
     }
-
-    // Line 3: the pictures, side by side, aligned at their tops.
-    const auto tags = images::find_tags(message.content);
-    if (!tags.empty()) {
+    geometry_.picture_slots.clear();
+    if (!tags_.empty()) {
         y += line_gap;
-        qreal x = left;
+        qreal x = pad_left;
         qreal row_height = 0;
-        for (const auto& tag : tags) {
-            std::string url(tag.url);
-            const auto found = cache.find(url);
-            const bool cached = found != cache.end();
-            images::ImageHandle handle;
-            int slot_width = loading_slot;
-            const SlotPicture* picture = nullptr;
-            if (cached) {
-                handle = found->second;
-                slot_width = picture_slot;
-                picture = &pixmaps.picture(handle, device_pixel_ratio);
-            } else {
-                picture = &pixmaps.loading(device_pixel_ratio);
-            }
+        for (const Tag& tag : tags_) {
             PictureGeometry slot;
-            slot.slot = QRectF(x, y, slot_width, picture->size.height());
-            if (!picture->size.isEmpty()) {
-                const int inset = (slot_width - picture->size.width()) / 2;
-                slot.drawn = QRectF(QPointF(x + inset, y), QSizeF(picture->size));
+            slot.slot = QRectF(x, y, tag.slot_width, tag.picture_size.height());
+            if (!tag.picture_size.isEmpty()) {
+                const int inset = (tag.slot_width - tag.picture_size.width()) / 2;
+                slot.drawn = QRectF(QPointF(x + inset, y), QSizeF(tag.picture_size));
             }
             geometry_.picture_slots.push_back(slot);
-            pixmaps_.push_back(picture->pixmap);
-            tags_.push_back({std::move(url), cached, std::move(handle)});
             row_height = std::max(row_height, slot.slot.height());
-            x += slot_width + picture_gap;
+            x += tag.slot_width + picture_gap;
         }
-        geometry_.pictures = QRectF(left, y, x - picture_gap - left, row_height);
+        geometry_.pictures = QRectF(pad_left, y, x - picture_gap - pad_left, row_height);
         y += row_height;
     }
-
     geometry_.height = y + pad_bottom;
 }
 
@@ -188,9 +220,10 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
         painter.setPen(colors.text);
         text_->draw(&painter, top_left + geometry_.text.topLeft());
     }
-    for (std::size_t i = 0; i < pixmaps_.size(); ++i) {
-        if (!pixmaps_[i].isNull()) {
-            painter.drawPixmap(top_left + geometry_.picture_slots[i].drawn.topLeft(), pixmaps_[i]);
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        if (!tags_[i].pixmap.isNull()) {
+            painter.drawPixmap(top_left + geometry_.picture_slots[i].drawn.topLeft(),
+                               tags_[i].pixmap);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QRectF>
@@ -14,6 +15,7 @@
 #include "history/history.hpp"
 #include "images/images.hpp"
 #include "protocol/timestamp.hpp"
+#include "ui/history_view/line_height.hpp"
 
 class QPainter;
 
@@ -36,12 +38,10 @@ inline constexpr int text_size = 15;
 inline constexpr int picture_slot = 200;
 inline constexpr int loading_slot = 20;
 inline constexpr qreal corner_radius = 8;
-inline constexpr qreal line_height_factor = 1.3;
+// The text's colour is the palette's.
+inline const QColor name_colour{0x80, 0x80, 0xFF};
+inline const QColor time_colour = QColor::fromRgbF(0.55f, 0.55f, 0.55f);
 }  // namespace block
-
-inline constexpr qreal line_height(int pixel_size) {
-    return block::line_height_factor * pixel_size;
-}
 
 // "%Y.%m.%d kl %H", read from the fields as stored: no time zone is applied.
 QString format_time(const protocol::Timestamp& timestamp);
@@ -95,15 +95,29 @@ struct PaintedBlock {
     BlockGeometry geometry;
 };
 
-// One message laid out for one width, ready to paint. Holds the handles it drew from,
-// so that it can tell when the image cache has moved on.
+// One message laid out, ready to paint. What does not depend on the width (the name
+// and time lines, the text shaped once, the tags) is built with the block; breaking
+// the text into lines and placing the rows is redone per width. Holds the picture
+// handles it drew from, so that it can tell when the image cache has moved on.
 class BlockLayout {
   public:
+    // The width-independent part only: fit() and take_pictures() complete it.
+    BlockLayout(const ChatMessage& message, const BlockFonts& fonts);
     BlockLayout(const ChatMessage& message, const images::ImageCache& cache, qreal width,
                 const BlockFonts& fonts, PixmapCache& pixmaps, qreal device_pixel_ratio);
+    BlockLayout(BlockLayout&&) noexcept;
+    BlockLayout& operator=(BlockLayout&&) noexcept;
+    ~BlockLayout();
+
+    // Breaks the text for `width` and places every part; cheap when already at it.
+    void fit(qreal width);
+    // Takes the pictures from the cache again, as drawn at `device_pixel_ratio`.
+    void take_pictures(const images::ImageCache& cache, PixmapCache& pixmaps,
+                       qreal device_pixel_ratio);
 
     const BlockGeometry& geometry() const { return geometry_; }
     int pixel_height() const;
+    qreal device_pixel_ratio() const { return device_pixel_ratio_; }
 
     // False once a tag's url resolves to another handle than at layout time.
     bool matches(const images::ImageCache& cache) const;
@@ -112,6 +126,10 @@ class BlockLayout {
         QColor name;
         QColor time;
         QColor text;
+        // The block's own colours with the text in the palette's.
+        static Colors with_text(QColor text) {
+            return {block::name_colour, block::time_colour, text};
+        }
     };
     void paint(QPainter& painter, QPointF top_left, const Colors& colors) const;
 
@@ -120,13 +138,18 @@ class BlockLayout {
         std::string url;
         bool cached = false;         // false: the loading image stands in
         images::ImageHandle handle;  // held, so that its address names it
+        int slot_width = 0;
+        QSize picture_size;  // as drawn; empty draws nothing
+        QPixmap pixmap;
     };
+    void place();
+
     BlockGeometry geometry_;
+    qreal device_pixel_ratio_ = 0;
     std::unique_ptr<QTextLayout> name_;
     std::unique_ptr<QTextLayout> time_;
     std::unique_ptr<QTextLayout> text_;  // null without a text line
     std::vector<Tag> tags_;
-    std::vector<QPixmap> pixmaps_;  // one per slot
 };
 
 }  // namespace history_view
