@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <variant>
 
-#include "protocol/overloaded.hpp"
+#include "descriptions.hpp"
 
 namespace protocol {
 namespace {
@@ -14,12 +14,52 @@ void append_braced_hex(std::string& out, unsigned code_point) {
     out.append(buffer, static_cast<std::size_t>(length));
 }
 
-std::string optional_form(const std::optional<std::int64_t>& value) {
-    return value ? "Some(" + std::to_string(*value) + ")" : "None";
+void append_form(std::string& out, std::int64_t value) {
+    out.append(std::to_string(value));
 }
 
-std::string_view bool_form(bool value) {
-    return value ? "true" : "false";
+void append_form(std::string& out, const std::optional<std::int64_t>& value) {
+    if (!value) {
+        out.append("None");
+        return;
+    }
+    out.append("Some(");
+    append_form(out, *value);
+    out.push_back(')');
+}
+
+void append_form(std::string& out, bool value) {
+    out.append(value ? "true" : "false");
+}
+
+void append_form(std::string& out, const std::string& text) {
+    out.append(debug_quoted(text));
+}
+
+// `Name { key: value, key: value }`, or, in the multi-line form, each field on a
+// line of its own, indented and followed by a comma. A bare body shows its name
+// alone.
+template <detail::Described T>
+std::string record_form(const T& value, bool multi_line) {
+    constexpr auto& description = detail::description_of<T>;
+    std::string out(description.name);
+    if constexpr (detail::DescribedRecord<T>) {
+        out.append(multi_line ? " {\n" : " { ");
+        bool first = true;
+        detail::for_each_field(description, [&](const auto& field) {
+            if (!multi_line && !first) {
+                out.append(", ");
+            }
+            first = false;
+            out.append(multi_line ? "    " : "");
+            out.append(field.key);
+            out.append(": ");
+            append_form(out, value.*field.member);
+            out.append(multi_line ? ",\n" : "");
+        });
+        out.append(multi_line ? "}" : " }");
+    }
+    return out;
 }
 
 }  // namespace
@@ -69,41 +109,15 @@ std::string debug_quoted(std::string_view text) {
 }
 
 std::string debug_form(const ClientPacket& packet) {
-    return std::visit(
-        overloaded{
-            // The token never leaves the packet in a printed form.
-            [](const ClientPacket::AuthToken&) { return std::string("AuthToken"); },
-            [](const ClientPacket::GetChannelMessages& p) {
-                return "GetChannelMessages { channel_id: " + std::to_string(p.channel_id) +
-                       ", before: " + optional_form(p.before) + " }";
-            },
-            [](const ClientPacket::CreateChannel& p) {
-                return "CreateChannel { name: " + debug_quoted(p.name) +
-                       ", private: " + std::string(bool_form(p.is_private)) + " }";
-            },
-            [](const ClientPacket::Message& p) {
-                return "Message { channel_id: " + std::to_string(p.channel_id) +
-                       ", content: " + debug_quoted(p.content) + " }";
-            },
-        },
-        packet.value);
+    return std::visit([](const auto& body) { return record_form(body, false); }, packet.value);
 }
 
 std::string_view debug_form(Error code) {
-    switch (code) {
-        case Error::ConnectionError:
-            return "ConnectionError";
-        case Error::AuthFail:
-            return "AuthFail";
-        case Error::Unauthorized:
-            return "Unauthorized";
-    }
-    return "ConnectionError";
+    return detail::describe(code).name;
 }
 
 std::string debug_form_pretty(const Member& member) {
-    return "Member {\n    user_id: " + std::to_string(member.user_id) +
-           ",\n    username: " + debug_quoted(member.username) + ",\n}";
+    return record_form(member, true);
 }
 
 }  // namespace protocol

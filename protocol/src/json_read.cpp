@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "descriptions.hpp"
 #include "protocol/json.hpp"
 #include "timestamp_text.hpp"
 #include "wide_numbers.hpp"
@@ -49,67 +50,6 @@ simdjson::simdjson_result<element> parse_line(std::string_view line) {
     return thread_parser().parse(narrowed->data(), narrowed->size());
 }
 
-// One field of a record: its wire key and where its value goes.
-template <class Record, class T>
-struct Field {
-    std::string_view key;
-    T Record::*member;
-};
-template <class Record, class T>
-Field(std::string_view, T Record::*) -> Field<Record, T>;
-
-// The fields of each record and packet body, in declaration order: the key
-// order of the object form and the element order of the array form.
-constexpr auto fields_of(const Channel*) {
-    return std::tuple{Field{"id", &Channel::id}, Field{"name", &Channel::name}};
-}
-constexpr auto fields_of(const Member*) {
-    return std::tuple{Field{"user_id", &Member::user_id}, Field{"username", &Member::username}};
-}
-constexpr auto fields_of(const User*) {
-    return std::tuple{Field{"name", &User::name}};
-}
-constexpr auto fields_of(const UserDetails*) {
-    return std::tuple{Field{"user_id", &UserDetails::user_id},
-                      Field{"username", &UserDetails::username},
-                      Field{"admin", &UserDetails::admin}};
-}
-constexpr auto fields_of(const ServerPacket::ServerData*) {
-    using P = ServerPacket::ServerData;
-    return std::tuple{Field{"name", &P::name}, Field{"channels", &P::channels},
-                      Field{"members", &P::members}};
-}
-constexpr auto fields_of(const ServerPacket::NewMessage*) {
-    using P = ServerPacket::NewMessage;
-    return std::tuple{Field{"id", &P::id}, Field{"user", &P::user},
-                      Field{"channel_id", &P::channel_id}, Field{"timestamp", &P::timestamp},
-                      Field{"content", &P::content}};
-}
-constexpr auto fields_of(const ServerPacket::LoginSuccess*) {
-    return std::tuple{Field{"user", &ServerPacket::LoginSuccess::user}};
-}
-constexpr auto fields_of(const ServerPacket::Error*) {
-    using P = ServerPacket::Error;
-    return std::tuple{Field{"code", &P::code}, Field{"reason", &P::reason}};
-}
-constexpr auto fields_of(const ClientPacket::GetChannelMessages*) {
-    using P = ClientPacket::GetChannelMessages;
-    return std::tuple{Field{"channel_id", &P::channel_id}, Field{"before", &P::before}};
-}
-constexpr auto fields_of(const ClientPacket::CreateChannel*) {
-    using P = ClientPacket::CreateChannel;
-    return std::tuple{Field{"name", &P::name}, Field{"private", &P::is_private}};
-}
-constexpr auto fields_of(const ClientPacket::Message*) {
-    using P = ClientPacket::Message;
-    return std::tuple{Field{"channel_id", &P::channel_id}, Field{"content", &P::content}};
-}
-
-template <class T>
-concept Record = requires {
-    fields_of(static_cast<const T*>(nullptr));
-};
-
 bool read(element value, std::int64_t& out) {
     // simdjson types 2^63 and above as uint64 and any fraction or exponent as
     // double; only a plain signed integer is an integer here.
@@ -139,7 +79,7 @@ bool read(element value, std::string& out) {
     if (value.get_string().get(text) != simdjson::SUCCESS) {
         return false;
     }
-    out.assign(text);
+    out = std::string(text);
     return true;
 }
 
@@ -161,14 +101,10 @@ bool read(element value, Timestamp& out) {
 }
 
 std::optional<Error> error_from_key(std::string_view key) {
-    if (key == "connection_error") {
-        return Error::ConnectionError;
-    }
-    if (key == "auth_fail") {
-        return Error::AuthFail;
-    }
-    if (key == "unauthorized") {
-        return Error::Unauthorized;
+    for (const auto& code : detail::kErrorCodes) {
+        if (code.key == key) {
+            return code.code;
+        }
     }
     return std::nullopt;
 }
@@ -197,7 +133,7 @@ bool read(element value, Error& out) {
     return true;
 }
 
-template <Record R>
+template <detail::DescribedRecord R>
 bool read(element value, R& out);
 
 template <class T>
@@ -271,10 +207,10 @@ std::size_t field_index(std::string_view key, const Fields& fields, std::index_s
 
 // Object form (any order, unknown members skipped, no key twice, every field
 // present) or array form (exactly one element per field, in order).
-template <Record R>
+template <detail::DescribedRecord R>
 bool read(element value, R& out) {
-    constexpr auto fields = fields_of(static_cast<const R*>(nullptr));
-    constexpr std::size_t field_count = std::tuple_size_v<decltype(fields)>;
+    constexpr auto& fields = detail::description_of<R>.fields;
+    constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
     static_assert(field_count < 32);
     constexpr auto indices = std::make_index_sequence<field_count>{};
 
@@ -313,9 +249,10 @@ bool read(element value, R& out) {
     return seen == (std::uint32_t{1} << field_count) - 1;
 }
 
-// Client side: the token is the body itself.
-bool read(element value, ClientPacket::AuthToken& out) {
-    return read(value, out.token);
+// A bare body is its one value.
+template <detail::Described B>
+requires(!detail::DescribedRecord<B>) bool read(element value, B& out) {
+    return read(value, out.*detail::description_of<B>.member);
 }
 
 // Leaves `packet` empty unless the body reads completely as alternative I.
@@ -328,9 +265,7 @@ void read_alternative(element body, std::optional<Packet>& packet) {
 
 // Reads the packet's single member into the alternative whose key it names.
 template <class Packet, std::size_t... I>
-std::optional<Packet> read_packet(std::string_view line,
-                                  const std::array<std::string_view, sizeof...(I)>& keys,
-                                  std::index_sequence<I...>) {
+std::optional<Packet> read_packet(std::string_view line, std::index_sequence<I...>) {
     simdjson::dom::object object;
     if (parse_line(line).get_object().get(object) != simdjson::SUCCESS) {
         return std::nullopt;
@@ -345,25 +280,26 @@ std::optional<Packet> read_packet(std::string_view line,
         return std::nullopt;
     }
 
+    constexpr auto& keys = detail::packet_keys_of<Packet>;
     std::optional<Packet> packet;
     (void)((keys[I] == key && (read_alternative<I>(body, packet), true)) || ...);
     return packet;
 }
 
+template <class Packet>
+std::optional<Packet> read_packet(std::string_view line) {
+    return read_packet<Packet>(
+        line, std::make_index_sequence<std::variant_size_v<typename Packet::Value>>{});
+}
+
 }  // namespace
 
 std::optional<ServerPacket> decode_server_packet(std::string_view line) {
-    static constexpr std::array<std::string_view, 4> keys = {"server_data", "new_message",
-                                                             "login_success", "error"};
-    static_assert(keys.size() == std::variant_size_v<ServerPacket::Value>);
-    return read_packet<ServerPacket>(line, keys, std::make_index_sequence<keys.size()>{});
+    return read_packet<ServerPacket>(line);
 }
 
 std::optional<ClientPacket> decode_client_packet(std::string_view line) {
-    static constexpr std::array<std::string_view, 4> keys = {"auth_token", "get_channel_messages",
-                                                             "create_channel", "message"};
-    static_assert(keys.size() == std::variant_size_v<ClientPacket::Value>);
-    return read_packet<ClientPacket>(line, keys, std::make_index_sequence<keys.size()>{});
+    return read_packet<ClientPacket>(line);
 }
 
 std::optional<std::string> decode_json_string(std::string_view text, std::string* error) {

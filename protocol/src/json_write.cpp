@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "descriptions.hpp"
 #include "protocol/json.hpp"
-#include "protocol/overloaded.hpp"
 #include "protocol/utf8.hpp"
 #include "timestamp_text.hpp"
 
@@ -33,168 +33,107 @@ char escape_for(unsigned char c) {
     }
 }
 
-void append_int(std::string& out, std::int64_t value) {
+// Each writer appends one value to `out` and reports whether every text in it
+// was valid; the callers roll `out` back on failure, so the writers never have to.
+
+bool write(std::string& out, std::int64_t value) {
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     (void)ec;  // an int64 always fits
     out.append(digits, end);
+    return true;
 }
 
-void append_bool(std::string& out, bool value) {
-    out.append(value ? "true" : "false");
-}
-
-std::string_view error_key(Error code) {
-    switch (code) {
-        case Error::ConnectionError:
-            return "connection_error";
-        case Error::AuthFail:
-            return "auth_fail";
-        case Error::Unauthorized:
-            return "unauthorized";
+bool write(std::string& out, const std::optional<std::int64_t>& value) {
+    if (!value) {
+        out.append("null");
+        return true;
     }
-    return "connection_error";
+    return write(out, *value);
 }
 
-// Writes into `out` and reports whether every text was valid; the callers roll
-// `out` back on failure, so the pieces below never have to.
-bool write_body(std::string& out, const ClientPacket& packet) {
-    return std::visit(overloaded{
-                          [&](const ClientPacket::AuthToken& p) {
-                              out.append(R"({"auth_token":)");
-                              if (!append_json_string(out, p.token)) {
-                                  return false;
-                              }
-                              out.push_back('}');
-                              return true;
-                          },
-                          [&](const ClientPacket::GetChannelMessages& p) {
-                              out.append(R"({"get_channel_messages":{"channel_id":)");
-                              append_int(out, p.channel_id);
-                              out.append(R"(,"before":)");
-                              if (p.before) {
-                                  append_int(out, *p.before);
-                              } else {
-                                  out.append("null");
-                              }
-                              out.append("}}");
-                              return true;
-                          },
-                          [&](const ClientPacket::CreateChannel& p) {
-                              out.append(R"({"create_channel":{"name":)");
-                              if (!append_json_string(out, p.name)) {
-                                  return false;
-                              }
-                              out.append(R"(,"private":)");
-                              append_bool(out, p.is_private);
-                              out.append("}}");
-                              return true;
-                          },
-                          [&](const ClientPacket::Message& p) {
-                              out.append(R"({"message":{"channel_id":)");
-                              append_int(out, p.channel_id);
-                              out.append(R"(,"content":)");
-                              if (!append_json_string(out, p.content)) {
-                                  return false;
-                              }
-                              out.append("}}");
-                              return true;
-                          },
-                      },
-                      packet.value);
+bool write(std::string& out, bool value) {
+    out.append(value ? "true" : "false");
+    return true;
 }
 
-// Channels and members travel alike: an array of objects of a number, then a text.
-template <class Record>
-bool write_records(std::string& out, const std::vector<Record>& records,
-                   std::string_view number_key, std::int64_t Record::*number,
-                   std::string_view text_key, std::string Record::*text) {
+bool write(std::string& out, const std::string& text) {
+    return append_json_string(out, text);
+}
+
+bool write(std::string& out, const Timestamp& timestamp) {
+    out.push_back('"');
+    detail::append_timestamp(out, timestamp);
+    out.push_back('"');
+    return true;
+}
+
+bool write(std::string& out, Error code) {
+    out.push_back('"');
+    out.append(detail::describe(code).key);
+    out.push_back('"');
+    return true;
+}
+
+template <detail::Described T>
+bool write(std::string& out, const T& value);
+
+template <class T>
+bool write(std::string& out, const std::vector<T>& items) {
     out.push_back('[');
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        out.append(i == 0 ? "{\"" : ",{\"");
-        out.append(number_key);
-        out.append("\":");
-        append_int(out, records[i].*number);
-        out.append(",\"");
-        out.append(text_key);
-        out.append("\":");
-        if (!append_json_string(out, records[i].*text)) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) {
+            out.push_back(',');
+        }
+        if (!write(out, items[i])) {
             return false;
         }
-        out.push_back('}');
     }
     out.push_back(']');
     return true;
 }
 
-bool write_body(std::string& out, const ServerPacket& packet) {
-    return std::visit(
-        overloaded{
-            [&](const ServerPacket::ServerData& p) {
-                out.append(R"({"server_data":{"name":)");
-                if (!append_json_string(out, p.name)) {
-                    return false;
-                }
-                out.append(R"(,"channels":)");
-                if (!write_records(out, p.channels, "id", &Channel::id, "name", &Channel::name)) {
-                    return false;
-                }
-                out.append(R"(,"members":)");
-                if (!write_records(out, p.members, "user_id", &Member::user_id, "username",
-                                   &Member::username)) {
-                    return false;
-                }
-                out.append("}}");
-                return true;
-            },
-            [&](const ServerPacket::NewMessage& p) {
-                out.append(R"({"new_message":{"id":)");
-                append_int(out, p.id);
-                out.append(R"(,"user":{"name":)");
-                if (!append_json_string(out, p.user.name)) {
-                    return false;
-                }
-                out.append(R"(},"channel_id":)");
-                append_int(out, p.channel_id);
-                out.append(R"(,"timestamp":")");
-                detail::append_timestamp(out, p.timestamp);
-                out.append(R"(","content":)");
-                if (!append_json_string(out, p.content)) {
-                    return false;
-                }
-                out.append("}}");
-                return true;
-            },
-            [&](const ServerPacket::LoginSuccess& p) {
-                out.append(R"({"login_success":{"user":{"user_id":)");
-                append_int(out, p.user.user_id);
-                out.append(R"(,"username":)");
-                if (!append_json_string(out, p.user.username)) {
-                    return false;
-                }
-                out.append(R"(,"admin":)");
-                append_bool(out, p.user.admin);
-                out.append("}}}");
-                return true;
-            },
-            [&](const ServerPacket::Error& p) {
-                out.append(R"({"error":{"code":")");
-                out.append(error_key(p.code));
-                out.append(R"(","reason":)");
-                if (!append_json_string(out, p.reason)) {
-                    return false;
-                }
-                out.append("}}");
-                return true;
-            },
-        },
-        packet.value);
+// The object form, fields in their described order.
+template <detail::Described T>
+bool write(std::string& out, const T& value) {
+    constexpr auto& description = detail::description_of<T>;
+    if constexpr (detail::DescribedRecord<T>) {
+        bool ok = true;
+        char separator = '{';
+        detail::for_each_field(description, [&](const auto& field) {
+            if (!ok) {
+                return;
+            }
+            out.push_back(separator);
+            separator = ',';
+            out.push_back('"');
+            out.append(field.key);
+            out.append("\":");
+            ok = write(out, value.*field.member);
+        });
+        out.push_back('}');
+        return ok;
+    } else {
+        return write(out, value.*description.member);
+    }
 }
 
 template <class Packet>
-std::optional<std::string> encode_whole(const Packet& packet) {
+bool write_packet(std::string& out, const Packet& packet) {
+    out.append("{\"");
+    out.append(detail::packet_keys_of<Packet>[packet.value.index()]);
+    out.append("\":");
+    if (!std::visit([&](const auto& body) { return write(out, body); }, packet.value)) {
+        return false;
+    }
+    out.push_back('}');
+    return true;
+}
+
+template <class Value, class Writer>
+std::optional<std::string> encode_whole(const Value& value, Writer writer) {
     std::string out;
-    if (!write_body(out, packet)) {
+    if (!writer(out, value)) {
         return std::nullopt;
     }
     return out;
@@ -242,7 +181,7 @@ bool append_json_string(std::string& out, std::string_view text) {
 
 bool encode_into(const ClientPacket& packet, std::string& out) {
     const std::size_t start = out.size();
-    if (!write_body(out, packet)) {
+    if (!write_packet(out, packet)) {
         out.resize(start);
         return false;
     }
@@ -250,24 +189,16 @@ bool encode_into(const ClientPacket& packet, std::string& out) {
 }
 
 std::optional<std::string> encode(const ClientPacket& packet) {
-    return encode_whole(packet);
+    return encode_whole(packet, write_packet<ClientPacket>);
 }
 
 std::optional<std::string> encode(const ServerPacket& packet) {
-    return encode_whole(packet);
+    return encode_whole(packet, write_packet<ServerPacket>);
 }
 
 std::optional<std::string> encode(const LoginDetails& details) {
-    std::string out = R"({"username":)";
-    if (!append_json_string(out, details.username)) {
-        return std::nullopt;
-    }
-    out.append(R"(,"hashword":)");
-    if (!append_json_string(out, details.hashword)) {
-        return std::nullopt;
-    }
-    out.push_back('}');
-    return out;
+    return encode_whole(details,
+                        [](std::string& out, const LoginDetails& d) { return write(out, d); });
 }
 
 }  // namespace protocol
