@@ -12,7 +12,10 @@ set(chat_data_dir share/chat-client)
 
 install(TARGETS client chat-devserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/loading_image.png
+              ${PROJECT_SOURCE_DIR}/assets/loading_image@2x.png
         DESTINATION ${chat_data_dir}/assets)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/chat-client.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
 if(CHAT_INSTALL_HOST)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/install.env "HOST=${CHAT_INSTALL_HOST}\n")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install.env DESTINATION ${chat_data_dir}
@@ -22,6 +25,9 @@ endif()
 # The entry names absolute paths, so it is written when installing: only then is the
 # prefix known (`--prefix` may replace the configured one). DESTDIR is where the tree is
 # staged, not where it will live, so it is left out of the paths inside the file.
+# StartupWMClass is the class of the client's window (its program name, "client"), by
+# which a desktop ties the open window to the entry.
+install(CODE "set(chat_install_host \"${CHAT_INSTALL_HOST}\")")
 install(CODE [[
     set(prefix "${CMAKE_INSTALL_PREFIX}")
     set(entry "$ENV{DESTDIR}${prefix}/share/applications/chat-client.desktop")
@@ -31,10 +37,20 @@ Name=Chat client
 Comment=Channels, members and messages of a chat server
 Exec=${prefix}/bin/client
 Path=${prefix}/share/chat-client
+Icon=chat-client
+StartupWMClass=client
 Terminal=false
 Categories=Network;Chat;InstantMessaging;
 ")
     message(STATUS "Installing: ${entry}")
+    # Without HOST the client stops right after it starts; from a menu that looks like
+    # a window that never opens.
+    set(env_file "$ENV{DESTDIR}${prefix}/share/chat-client/.env")
+    if(NOT chat_install_host AND NOT EXISTS "${env_file}")
+        message(NOTICE "The menu entry needs HOST: write HOST=address:port into "
+                       "${prefix}/share/chat-client/.env, or configure with "
+                       "-DCHAT_INSTALL_HOST=address:port and install again.")
+    endif()
 ]])
 
 add_test(NAME Install.ProgramsDataAndDesktopEntry

@@ -35,6 +35,8 @@ int main(int, char**) {
     try {
         std::jthread fonts = warm_up_fonts();
         QApplication app(argc, argv);
+        // On Wayland the window is tied to its desktop entry by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("chat-client"));
         apply_theme(app);
         if (fonts.joinable())
             fonts.join();

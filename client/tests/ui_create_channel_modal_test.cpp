@@ -50,6 +50,17 @@ TEST_F(CreateChannelForm, ControlsProduceTheFormsMessages) {
                                    "Create", "Cancel"));
 }
 
+// The form opens with no field focused, so Escape must work from the window as well
+// as from the name field; it is Cancel in both, and the typed name goes nowhere.
+TEST_F(CreateChannelForm, EscapeCancelsWithOrWithoutAFocusedField) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
+    QTest::keyClick(view_.focusWidget(), Qt::Key_Escape);
+    view_.focus_next();
+    type(name(), "x");
+    QTest::keyClick(&name(), Qt::Key_Escape);
+    EXPECT_THAT(sent_, ElementsAre("Cancel", "ChannelNameChanged:x", "Cancel"));
+}
+
 TEST_F(CreateChannelForm, ReopeningShowsTheNameOfTheNewRecord) {
     state_.create_channel_modal->name = "old";
     render();

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -76,7 +78,8 @@ TEST_F(MainScreen, BarsAre140WideWith20BetweenThemAndThePane) {
 
 TEST_F(MainScreen, ChannelButtonsInOrderWithTheCurrentOneGreyAndInactive) {
     const std::vector<QPushButton*> buttons = channel_buttons();
-    EXPECT_THAT(names(buttons), ElementsAre("general", "random", "R&D", "+"));
+    EXPECT_THAT(names(buttons), ElementsAre("general", "random", "R&D", "Create channel"));
+    EXPECT_EQ(buttons[3]->text(), "+");
     EXPECT_EQ(buttons[2]->text(), "R&&D") << "an ampersand is shown, not made a shortcut";
 
     EXPECT_TRUE(buttons[0]->isEnabled());
@@ -90,6 +93,53 @@ TEST_F(MainScreen, ChannelButtonsInOrderWithTheCurrentOneGreyAndInactive) {
     click(*buttons[2]);
     click(*buttons[3]);
     EXPECT_THAT(sent_, ElementsAre("SwitchChannel:1", "SwitchChannel:3", "OpenCreateChannelModal"));
+}
+
+// What a screen reader reads: a list per bar, in the order shown, with the shown channel
+// selected; a channel entry can be pressed through the reader as with the mouse.
+TEST_F(MainScreen, BarsAreListsWithTheCurrentChannelSelected) {
+    struct Entry {
+        std::string name;
+        QAccessible::Role role;
+        bool selected;
+        bool disabled;
+        auto operator<=>(const Entry&) const = default;
+    };
+    const auto read_list = [](QScrollArea& bar, std::string& list_name) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(bar.widget());
+        EXPECT_EQ(list->role(), QAccessible::List);
+        list_name = list->text(QAccessible::Name).toStdString();
+        std::vector<Entry> entries;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            EXPECT_EQ(list->indexOfChild(item), i);
+            entries.push_back({item->text(QAccessible::Name).toStdString(), item->role(),
+                               bool(item->state().selected), bool(item->state().disabled)});
+        }
+        return entries;
+    };
+    std::string channels_name;
+    std::string members_name;
+    const std::vector<Entry> channels = read_list(bar_at(0), channels_name);
+    const std::vector<Entry> members = read_list(bar_at(1024 - 140), members_name);
+    EXPECT_EQ(channels_name, "Channels");
+    EXPECT_EQ(members_name, "Members");
+    using R = QAccessible::Role;
+    EXPECT_EQ(channels, (std::vector<Entry>{{"general", R::ListItem, false, false},
+                                            {"random", R::ListItem, true, false},
+                                            {"R&D", R::ListItem, false, false},
+                                            {"Create channel", R::Button, false, false}}));
+    EXPECT_EQ(members, (std::vector<Entry>{{"alice", R::ListItem, false, false},
+                                           {"bob", R::ListItem, false, false}}));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(bar_at(0).widget());
+    QAccessibleActionInterface* general = list->child(0)->actionInterface();
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(list->child(1)->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    general->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_THAT(sent_, ElementsAre("SwitchChannel:1"));
 }
 
 struct CurrentCase {

@@ -12,12 +12,13 @@ constexpr int plus_text_size = 20;
 ChannelBar::ChannelBar(Dispatch dispatch, QWidget* parent)
     : SideBar(parent), dispatch_(std::move(dispatch)) {
     auto* plus = new QPushButton(QStringLiteral("+"));
-    plus->setAccessibleName(QStringLiteral("+"));
+    plus->setAccessibleName(QStringLiteral("Create channel"));
     plus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     theme::style_button(*plus, theme::ButtonLook::Unpadded, plus_text_size);
     connect(plus, &QPushButton::clicked, this,
             [this] { dispatch_(msg::OpenCreateChannelModal{}); });
     set_trailer(plus);
+    set_list_name(QStringLiteral("Channels"));
 }
 
 void ChannelBar::render(const State& state) {
@@ -36,6 +37,7 @@ QWidget* ChannelBar::make_button(const protocol::Channel& channel) {
     if (channel.id == shown_current_) {
         theme::style_button(*button, theme::ButtonLook::CurrentChannel);
         button->setEnabled(false);
+        button->set_current(true);
     } else {
         theme::style_button(*button, theme::ButtonLook::Primary);
         connect(button, &QPushButton::clicked, this,

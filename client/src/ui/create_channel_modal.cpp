@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "state/state.hpp"
@@ -55,6 +56,12 @@ CreateChannelModalView::CreateChannelModalView(Dispatch dispatch, QWidget* paren
     buttons->addWidget(create, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     stack->addLayout(buttons);
+
+    // Escape is the keyboard's Cancel. The form opens with the focus on no field (the
+    // window holds it), so the key is taken for the whole window while the form shows.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { send(create_channel_modal::Cancel{}); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

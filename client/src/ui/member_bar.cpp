@@ -5,7 +5,9 @@
 #include "state/state.hpp"
 #include "ui/theme.hpp"
 
-MemberBar::MemberBar(QWidget* parent) : SideBar(parent) {}
+MemberBar::MemberBar(QWidget* parent) : SideBar(parent) {
+    set_list_name(QStringLiteral("Members"));
+}
 
 void MemberBar::render(const State& state) {
     if (built_ && shown_members_ == state.members)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/bar_accessibility.hpp"
 #include "ui/theme.hpp"
 
 namespace {
@@ -15,7 +16,8 @@ constexpr int rows_beyond_view = 8;
 
 }  // namespace
 
-SideBar::SideBar(QWidget* parent) : QScrollArea(parent), column_(new QWidget) {
+SideBar::SideBar(QWidget* parent) : QScrollArea(parent), column_(new SideBarColumn) {
+    install_bar_accessibility();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
@@ -56,6 +58,10 @@ void SideBar::set_trailer(QWidget* trailer) {
     column_->setFixedHeight(content_height());
     updateGeometry();
     place_entries();
+}
+
+void SideBar::set_list_name(const QString& name) {
+    column_->setAccessibleName(name);
 }
 
 int SideBar::row_top(std::size_t row) const {

@@ -31,6 +31,8 @@ class SideBar : public QScrollArea {
     void set_entries(std::size_t rows, int row_height, MakeEntry make);
     // An entry after the last row that always exists; the bar takes ownership.
     void set_trailer(QWidget* trailer);
+    // What a screen reader calls the list of entries.
+    void set_list_name(const QString& name);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,6 +58,13 @@ class SideBar : public QScrollArea {
     QWidget* trailer_ = nullptr;
 };
 
+// The column that holds a bar's entries; a screen reader sees it as the list.
+class SideBarColumn : public QWidget {
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+};
+
 // A bar's entry showing a name: a name longer than the button ends in an ellipsis
 // instead of being cut off on both sides.
 class SideBarButton : public QPushButton {
@@ -64,10 +73,14 @@ class SideBarButton : public QPushButton {
     explicit SideBarButton(const QString& name, QWidget* parent = nullptr);
 
     const QString& name() const { return name_; }
+    // The entry of the channel being shown, selected in the list a reader sees.
+    bool current() const { return current_; }
+    void set_current(bool current) { current_ = current; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     QString name_;
+    bool current_ = false;
 };

@@ -18,40 +18,8 @@ source_root=$5
 data=$work/data
 server_log=$work/devserver.log
 client_log=$work/client.log
-rm -rf "$work"
-mkdir -p "$work"
-
-fail() {
-    echo "FAIL: $*" >&2
-    for f in "$server_log" "$client_log"; do
-        [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }
-    done
-    exit 1
-}
-
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-# waits until the file holds a line matching the extended regular expression
-wait_for_line() {
-    local file=$1 pattern=$2
-    for _ in $(seq 300); do
-        grep -qE "$pattern" "$file" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "no line matching '$pattern' in $file"
-}
-
-# A display number nobody uses, chosen by the X server itself.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x900x24 -nolisten tcp 2>"$work/xvfb.log")
-xvfb_pid=$!
-pids+=($xvfb_pid)
-read -r -t 20 display_number <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$display_number
+# shellcheck source=x_session_lib.sh
+. "$(dirname "$0")/x_session_lib.sh"
 
 "$devserver" --data-dir "$data" --chat-port 0 --auth-port "$auth_port" --picture-port 0 \
     >"$server_log" 2>&1 &
@@ -82,6 +50,9 @@ if [ -z "$window" ]; then
     done
     fail "the client window did not appear within a minute"
 fi
+# The installed desktop entry's StartupWMClass names this class.
+xprop -id "$window" WM_CLASS | grep -q '= "client", "client"$' ||
+    fail "the window's class is not client: $(xprop -id "$window" WM_CLASS)"
 # No window manager: the keyboard follows the pointer, so keep it over the window.
 xdotool mousemove --window "$window" 640 200
 sleep 0.5

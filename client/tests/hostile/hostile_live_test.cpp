@@ -135,7 +135,8 @@ TEST(HostileLive, HundredThousandChannelsKeepTheWindowLive) {
             const auto names = visible_channel_buttons();
             return names.size() > 3 && names[0] == "channel 1" && names[1] == "channel 2";
         }));
-        // The end of the list is reachable, with the "+" button after it.
+        // The end of the list is reachable, with the "+" button ("Create channel" to a
+        // screen reader) after it.
         EXPECT_TRUE(session.client().on_gui([] {
             QScrollBar* scroll = channel_bar().verticalScrollBar();
             scroll->setValue(scroll->maximum());
@@ -143,7 +144,7 @@ TEST(HostileLive, HundredThousandChannelsKeepTheWindowLive) {
         EXPECT_TRUE(session.client().wait_on_gui([] {
             const auto names = visible_channel_buttons();
             return names.size() > 3 && names[names.size() - 2] == "channel 100000" &&
-                   names.back() == "+";
+                   names.back() == "Create channel";
         }));
     });
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));

@@ -1,5 +1,6 @@
 #include "ui/history_view/chat_history_view.hpp"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include "state/state.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
+#include "ui/history_view/loading_picture.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
 
@@ -70,7 +72,8 @@ struct ChatHistoryView::Impl {
     std::int64_t channel = 0;
     bool rendered = false;
 
-    PixmapCache pixmaps{QStringLiteral("assets/loading_image.png")};
+    PixmapCache pixmaps{QLatin1String(loading_picture_file),
+                        installed_loading_picture(QCoreApplication::applicationDirPath())};
     std::size_t pixmaps_after_sweep = 0;
 
     // Heights belong to one width, font and pixel ratio; the stamp names them. A

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "images/image_decode.hpp"
+#include "ui/history_view/loading_picture.hpp"
 #include "ui/history_view/message_block.hpp"
 
 namespace history_view {
@@ -15,16 +16,18 @@ namespace {
 // Scales the picture to its slot once and cuts its corners round, so that painting
 // is a plain copy.
 SlotPicture make_slot_picture(const QImage& image, int slot_width, qreal device_pixel_ratio) {
-    const QSize size = fit_in_slot(image.size(), slot_width);
+    // A picture drawn for a higher pixel ratio fills the slot by its logical size.
+    const QSize size = fit_in_slot(image.deviceIndependentSize().toSize(), slot_width);
     if (size.isEmpty()) {
         return {};
     }
     const QSize device_size(static_cast<int>(std::lround(size.width() * device_pixel_ratio)),
                             static_cast<int>(std::lround(size.height() * device_pixel_ratio)));
-    const QImage scaled =
-        image.size() == device_size
-            ? image
-            : image.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = image.size() == device_size ? image
+                                                : image.scaled(device_size, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation);
+    // The brush below paints in device pixels; a ratio left on the picture would shrink it.
+    scaled.setDevicePixelRatio(1);
 
     QImage rounded(device_size, QImage::Format_ARGB32_Premultiplied);
     rounded.fill(Qt::transparent);
@@ -45,8 +48,8 @@ SlotPicture make_slot_picture(const QImage& image, int slot_width, qreal device_
 
 }  // namespace
 
-PixmapCache::PixmapCache(QString loading_image_path)
-    : loading_path_(std::move(loading_image_path)) {}
+PixmapCache::PixmapCache(QString loading_image_path, QString installed_copy)
+    : loading_path_(std::move(loading_image_path)), installed_copy_(std::move(installed_copy)) {}
 
 const SlotPicture& PixmapCache::picture(const images::ImageHandle& handle,
                                         qreal device_pixel_ratio) {
@@ -64,14 +67,14 @@ const SlotPicture& PixmapCache::picture(const images::ImageHandle& handle,
 }
 
 const SlotPicture& PixmapCache::loading(qreal device_pixel_ratio) {
-    if (!loading_image_) {
-        loading_image_.emplace(loading_path_);  // a missing file gives a null image
-    }
     if (!loading_ || loading_->device_pixel_ratio != device_pixel_ratio) {
         loading_.emplace(Entry{
             {},
             device_pixel_ratio,
-            make_slot_picture(*loading_image_, block::loading_slot, device_pixel_ratio),
+            make_slot_picture(
+                read_loading_picture(pick_loading_picture(loading_path_, installed_copy_),
+                                     device_pixel_ratio),
+                block::loading_slot, device_pixel_ratio),
         });
     }
     return loading_->picture;

@@ -22,11 +22,14 @@ struct SlotPicture {
 // device pixel ratio, so that repainting and laying out again never rescale.
 class PixmapCache {
   public:
-    explicit PixmapCache(QString loading_image_path);
+    // The loading image is read from `loading_image_path`, or from `installed_copy` when
+    // that path has no file.
+    explicit PixmapCache(QString loading_image_path, QString installed_copy = {});
 
     // A cached download, fitted into the 200-wide slot.
     const SlotPicture& picture(const images::ImageHandle& handle, qreal device_pixel_ratio);
-    // The loading image, fitted into the 20-wide slot; the file is read at the first call.
+    // The loading image, fitted into the 20-wide slot; the file is read at the first call
+    // and again when the pixel ratio changes (a sharper file may serve the new one).
     const SlotPicture& loading(qreal device_pixel_ratio);
 
     // Forgets the pixmaps of handles that nobody holds any more.
@@ -40,7 +43,7 @@ class PixmapCache {
         SlotPicture picture;
     };
     QString loading_path_;
-    std::optional<QImage> loading_image_;
+    QString installed_copy_;
     std::optional<Entry> loading_;
     std::unordered_map<const images::Picture*, Entry> by_handle_;
 };
