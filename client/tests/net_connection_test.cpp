@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "net/connection.hpp"
-#include "net/event_queue.hpp"
 #include "net_test_server.hpp"
 #include "protocol/debug_form.hpp"
 #include "protocol/json.hpp"
@@ -117,14 +116,17 @@ class Client {
         return log_->woken.wait_for(lock, 10s, [&] { return stream_->finished(); });
     }
 
-    // The task announces received events in runs of at most max_unannounced (and
-    // Connected alone): a full queue has cost at least this many wakes.
+    // Nothing announces that the task has filled the queue and waits: look now and
+    // then, within a generous deadline.
     void wait_for_full_queue() {
-        const auto count = static_cast<int>(1 + net::EventQueue::default_capacity /
-                                                    net::EventQueue::max_unannounced);
-        std::unique_lock lock(log_->mutex);
-        ASSERT_TRUE(log_->woken.wait_for(lock, 10s, [&] { return log_->wakes >= count; }));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!stream_->queue_full()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(1ms);
+        }
     }
+
+    bool queue_full() const { return stream_->queue_full(); }
 
     // Drops the stream, as the interface does when the connection is no longer wanted.
     void stop() {
@@ -142,7 +144,7 @@ class Client {
     std::shared_ptr<WakeLog> log_ = std::make_shared<WakeLog>();
     net::IoPool pool_;
     std::optional<net::PacketSender> sender_;
-    std::unique_ptr<net::ConnectionStream> stream_;
+    std::unique_ptr<net::Connection> stream_;
 };
 
 std::string undefined(const std::string& description) {
@@ -300,6 +302,34 @@ TEST(Connection, NothingIsLostWhileTheEventQueueIsFull) {
     auto reason = client.disconnected();
     ASSERT_TRUE(reason);
     EXPECT_EQ(net::debug_form(*reason), socket_closed);
+}
+
+// Reading and writing wait on nothing of each other: an interface slow to take the
+// server's lines still gets a typed message out at once.
+TEST(Connection, PacketsGoOutWhileTheEventQueueIsFull) {
+    net_test::Server server;
+    Client client(server.host());
+    net::PacketSender& sender = client.connected();
+    net_test::Peer peer = server.accept();
+    EXPECT_EQ(peer.read_line(), R"({"auth_token":"secret"})");
+    std::string lines;
+    for (int i = 0; i < 150; ++i) {
+        lines += server_line(new_message(i));
+    }
+    ASSERT_TRUE(peer.write(lines));
+    client.wait_for_full_queue();
+
+    const ClientPacket typed{ClientPacket::Message{1, "typed while the window was busy"}};
+    ASSERT_EQ(sender.try_send(typed), SendResult::Sent);
+    EXPECT_EQ(peer.read_line(), client_json(typed));
+    // Nothing was taken meanwhile: the reader was still waiting for room.
+    EXPECT_TRUE(client.queue_full());
+
+    for (int i = 0; i < 150; ++i) {
+        auto packet = client.received();
+        ASSERT_TRUE(packet);
+        ASSERT_EQ(*packet, new_message(i));
+    }
 }
 
 TEST(Connection, StoppingWhileTheEventQueueIsFullHangsUpWithoutFurtherEvents) {

@@ -89,38 +89,16 @@ TEST(ExitType, DebugForm) {
               "UndefinedError(\"say \\\"hi\\\"\\\\\\n\")");
 }
 
-net::ConnEvent closed_event() {
-    return net::Disconnected{net::SocketClosed{}};
-}
-
-TEST(EventQueue, FullQueueCallsBackWhenAnEventIsTaken) {
-    int wakes = 0;
-    net::EventQueue queue([&] { ++wakes; }, 2);
-    int room = 0;
-    auto on_room = [&] { ++room; };
-
-    net::ConnEvent a = closed_event(), b = closed_event(), c = closed_event();
-    EXPECT_EQ(queue.try_push(a, on_room), net::EventQueue::Push::Pushed);
-    EXPECT_EQ(queue.try_push(b, on_room), net::EventQueue::Push::Pushed);
-    EXPECT_EQ(queue.try_push(c, on_room), net::EventQueue::Push::Full);
-    EXPECT_EQ(wakes, 2);
-    EXPECT_EQ(room, 0);
-
-    ASSERT_TRUE(queue.try_next());
-    EXPECT_EQ(room, 1);
-    EXPECT_EQ(queue.try_push(c, on_room), net::EventQueue::Push::Pushed);
-
-    EXPECT_FALSE(queue.finished());
-    queue.close();
-    EXPECT_EQ(wakes, 4);
-    ASSERT_TRUE(queue.try_next());
-    EXPECT_FALSE(queue.finished());
-    ASSERT_TRUE(queue.try_next());
-    EXPECT_TRUE(queue.finished());
-}
-
 net::ConnEvent error_event(int n) {
     return net::Disconnected{net::UndefinedError{std::to_string(n)}};
+}
+
+std::vector<net::ConnEvent> events(int from, int to) {
+    std::vector<net::ConnEvent> run;
+    for (int n = from; n < to; ++n) {
+        run.push_back(error_event(n));
+    }
+    return run;
 }
 
 std::string description_of(const std::optional<net::ConnEvent>& event) {
@@ -130,51 +108,91 @@ std::string description_of(const std::optional<net::ConnEvent>& event) {
     return net::debug_form(std::get<net::Disconnected>(*event).reason);
 }
 
-TEST(EventQueue, DeferredEventsWakeTheConsumerOncePerRunAndKeepTheirOrder) {
+std::string described(int n) {
+    return "UndefinedError(\"" + std::to_string(n) + "\")";
+}
+
+TEST(EventQueue, ARunTakesWhatFitsAndTheRestWaitsForRoom) {
     int wakes = 0;
-    const std::size_t capacity = 2 * net::EventQueue::max_unannounced + 10;
-    net::EventQueue queue([&] { ++wakes; }, capacity);
-    auto push_later = [&](int n) {
-        net::ConnEvent event = error_event(n);
-        return queue.try_push(
-            event, [] {}, net::EventQueue::Wake::Later);
+    net::EventQueue queue([&] { ++wakes; }, 3);
+    int room = 0;
+    auto on_room = [&] { ++room; };
+
+    std::vector<net::ConnEvent> run = events(0, 5);
+    net::EventQueue::Handover handover = queue.try_push(run, on_room);
+    EXPECT_EQ(handover.outcome, net::EventQueue::Push::Full);
+    EXPECT_EQ(handover.room, 0u);
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(description_of(run.front()), described(3));
+    EXPECT_TRUE(queue.full());
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(room, 0);
+
+    // One take empties the queue and calls back once.
+    EXPECT_EQ(description_of(queue.try_next()), described(0));
+    EXPECT_EQ(room, 1);
+    EXPECT_FALSE(queue.full());
+    handover = queue.try_push(run, on_room);
+    EXPECT_EQ(handover.outcome, net::EventQueue::Push::Pushed);
+    EXPECT_EQ(handover.room, 1u);
+    EXPECT_TRUE(run.empty());
+
+    EXPECT_FALSE(queue.finished());
+    queue.close();
+    for (int n = 1; n < 5; ++n) {
+        EXPECT_FALSE(queue.finished());
+        EXPECT_EQ(description_of(queue.try_next()), described(n));
+    }
+    EXPECT_TRUE(queue.finished());
+    // Woken for the first run and for the end; the consumer was busy in between.
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(room, 1);
+}
+
+TEST(EventQueue, ConsumerIsWokenOnceUntilItFindsTheQueueEmptyAndEventsKeepTheirOrder) {
+    int wakes = 0;
+    net::EventQueue queue([&] { ++wakes; });
+    auto push = [&](int from, int to) {
+        std::vector<net::ConnEvent> run = events(from, to);
+        return queue.try_push(run, [] {}).outcome;
     };
 
-    ASSERT_EQ(push_later(0), net::EventQueue::Push::Pushed);
-    ASSERT_EQ(push_later(1), net::EventQueue::Push::Pushed);
-    EXPECT_EQ(wakes, 0);
-    queue.wake_consumer();
+    ASSERT_EQ(push(0, 1), net::EventQueue::Push::Pushed);
     EXPECT_EQ(wakes, 1);
-    queue.wake_consumer();  // nothing new to announce
+    ASSERT_EQ(push(1, 2), net::EventQueue::Push::Pushed);
     EXPECT_EQ(wakes, 1);
 
-    // The consumer holds a taken run while more arrive; they follow it in order.
-    EXPECT_EQ(description_of(queue.try_next()), "UndefinedError(\"0\")");
-    int next = 2;
-    for (std::size_t i = 0; i < net::EventQueue::max_unannounced; ++i) {
-        ASSERT_EQ(push_later(next++), net::EventQueue::Push::Pushed);
+    // The consumer holds a taken run while more arrive; they follow it in order, and
+    // the consumer, busy already, is not woken for them.
+    EXPECT_EQ(description_of(queue.try_next()), described(0));
+    for (int n = 2; n < 60; n += 5) {
+        ASSERT_EQ(push(n, n + 5), net::EventQueue::Push::Pushed);
     }
-    // A long run is announced before it ends.
-    EXPECT_EQ(wakes, 2);
-    for (int n = 1; n < next; ++n) {
-        EXPECT_EQ(description_of(queue.try_next()),
-                  "UndefinedError(\"" + std::to_string(n) + "\")");
+    EXPECT_EQ(wakes, 1);
+    for (int n = 1; n < 62; ++n) {
+        ASSERT_EQ(description_of(queue.try_next()), described(n));
     }
     EXPECT_FALSE(queue.try_next());
+
+    // Found empty: the next run wakes it again, an empty one does not.
+    ASSERT_EQ(push(0, 0), net::EventQueue::Push::Pushed);
+    EXPECT_EQ(wakes, 1);
+    ASSERT_EQ(push(62, 63), net::EventQueue::Push::Pushed);
+    EXPECT_EQ(wakes, 2);
 }
 
 TEST(EventQueue, WithoutAConsumerEventsAreDroppedAndNobodyIsWoken) {
     int wakes = 0;
     net::EventQueue queue([&] { ++wakes; }, 1);
     int room = 0;
-    net::ConnEvent a = closed_event(), b = closed_event();
-    ASSERT_EQ(queue.try_push(a, [] {}), net::EventQueue::Push::Pushed);
-    ASSERT_EQ(queue.try_push(b, [&] { ++room; }), net::EventQueue::Push::Full);
+    std::vector<net::ConnEvent> run = events(0, 2);
+    ASSERT_EQ(queue.try_push(run, [&] { ++room; }).outcome, net::EventQueue::Push::Full);
 
     queue.detach_consumer();
     // A producer that was waiting for room is told to look again.
     EXPECT_EQ(room, 1);
-    EXPECT_EQ(queue.try_push(b, [] {}), net::EventQueue::Push::Discarded);
+    EXPECT_EQ(queue.try_push(run, [] {}).outcome, net::EventQueue::Push::Discarded);
+    EXPECT_TRUE(run.empty());
     queue.close();
     EXPECT_EQ(wakes, 1);
 }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QThread>
-#include <atomic>
 #include <cstdio>
 #include <iostream>
 
@@ -121,22 +120,18 @@ void Runtime::refresh_subscriptions() {
     const bool same =
         connection_ && wanted.connection_token && connection_->token == *wanted.connection_token;
     if (!same) {
-        // Dropping the stream stops its task and closes its socket.
+        // Dropping the connection stops its task and closes its socket.
         connection_.reset();
         if (wanted.connection_token) {
-            const std::uint64_t generation = next_generation_++;
-            auto drain_queued = std::make_shared<std::atomic<bool>>(false);
-            auto wake = [this, generation, drain_queued] {
-                // The task wakes the stream for every event; one queued drain takes
-                // them all, so the GUI thread gets one call per turn, not per event.
-                if (drain_queued->exchange(true))
-                    return;
+            // The queue wakes the GUI thread only when it was idle: one queued drain
+            // takes the whole run. A drain still queued for a connection replaced
+            // since finds the new one's events early, or nothing, which is harmless.
+            auto wake = [this] {
                 QMetaObject::invokeMethod(
-                    this, [this, generation] { drain_connection(generation); },
-                    Qt::QueuedConnection);
+                    this, [this] { drain_connection(); }, Qt::QueuedConnection);
             };
             connection_ = Connection{
-                *wanted.connection_token, generation, drain_queued,
+                *wanted.connection_token,
                 net::connect(configured_host_or_exit(), *wanted.connection_token, io_pool_, wake)};
         }
     }
@@ -162,17 +157,15 @@ void Runtime::request_render() {
         Qt::QueuedConnection);
 }
 
-void Runtime::drain_connection(std::uint64_t generation) {
-    if (!connection_ || connection_->generation != generation)
+void Runtime::drain_connection() {
+    if (!connection_)
         return;
-    // Cleared before looking, so that an event pushed from now on queues a new drain.
-    connection_->drain_queued->store(false);
     // A connection event never changes the token, so the subscriptions that every
     // update re-evaluates come out the same after each of them: evaluated once after
     // the run, they start and stop exactly what they would have.
     int taken = 0;
     for (; taken < max_events_per_turn; ++taken) {
-        std::optional<net::ConnEvent> event = connection_->stream->try_next();
+        std::optional<net::ConnEvent> event = connection_->events->try_next();
         if (!event)
             break;
         apply(msg::ConnMessage{std::move(*event)});
@@ -180,8 +173,9 @@ void Runtime::drain_connection(std::uint64_t generation) {
     if (taken > 0)
         after_updates();
     if (taken == max_events_per_turn) {
-        // More may be waiting: continue in a later turn.
+        // More may be waiting, and the queue wakes nobody until it is found empty:
+        // continue in a later turn.
         QMetaObject::invokeMethod(
-            this, [this, generation] { drain_connection(generation); }, Qt::QueuedConnection);
+            this, [this] { drain_connection(); }, Qt::QueuedConnection);
     }
 }

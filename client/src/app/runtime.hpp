@@ -2,8 +2,6 @@
 
 #include <QObject>
 #include <QThreadPool>
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,14 +42,11 @@ class Runtime : public QObject {
     void run(Task task);
     void refresh_subscriptions();
     void request_render();
-    void drain_connection(std::uint64_t generation);
+    void drain_connection();
 
     struct Connection {
         std::string token;
-        std::uint64_t generation = 0;
-        // Set while a drain is queued on the GUI thread.
-        std::shared_ptr<std::atomic<bool>> drain_queued;
-        std::unique_ptr<net::ConnectionStream> stream;
+        std::unique_ptr<net::Connection> events;
     };
 
     State state_;
@@ -61,7 +56,6 @@ class Runtime : public QObject {
     std::unique_ptr<RootView> window_;
     std::unique_ptr<KeyboardFilter> keyboard_;
     std::optional<Connection> connection_;
-    std::uint64_t next_generation_ = 1;
     bool keyboard_installed_ = false;
     bool handling_ = false;
     bool render_pending_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <asio/thread_pool.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,37 +10,46 @@
 
 namespace net {
 
-// The thread pool that runs connection tasks (Asio stays behind this type).
+class EventQueue;
+
+// The thread pool that runs connection tasks; destroying it stops and joins it.
 class IoPool {
   public:
-    explicit IoPool(unsigned threads = 2);
-    ~IoPool();
-    IoPool(const IoPool&) = delete;
-    IoPool& operator=(const IoPool&) = delete;
-
-    struct Impl;
-    Impl& impl() { return *impl_; }
+    explicit IoPool(unsigned threads = 2) : pool_(threads) {}
+    asio::thread_pool& pool() { return pool_; }
 
   private:
-    std::unique_ptr<Impl> impl_;
+    asio::thread_pool pool_;
 };
 
-// The consuming end of one connection task's event queue (capacity 100; the task
-// waits for room). Destroying the stream stops the task at once: no further event,
-// the socket is shut down and closed.
-class ConnectionStream {
+// One connection task as the interface sees it: the consuming end of its event queue
+// (capacity 100; the task waits for room). Destroying it stops the task at once: no
+// further event, the socket is shut down and closed.
+class Connection {
   public:
-    virtual ~ConnectionStream() = default;
-    // Never waits.
-    virtual std::optional<ConnEvent> try_next() = 0;
+    Connection(std::shared_ptr<EventQueue> events, std::function<void()> stop);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Never waits. After an empty answer the next event calls `wake` again; until
+    // then the consumer is expected to come back by itself.
+    std::optional<ConnEvent> try_next();
     // True once the task has ended and every event has been taken.
-    virtual bool finished() const = 0;
+    bool finished() const;
+    // True while the task waits for the consumer to take events.
+    bool queue_full() const;
+
+  private:
+    std::shared_ptr<EventQueue> events_;
+    std::function<void()> stop_;
 };
 
 // Starts the task for `host` (HOST as the user gave it: address-or-name:port) on
-// `pool`. `wake` is called from any thread whenever an event becomes available or
-// the stream finishes; it must only schedule work (never call try_next itself).
-std::unique_ptr<ConnectionStream> connect(std::string host, const std::string& token, IoPool& pool,
-                                          std::function<void()> wake);
+// `pool`. `wake` is called from any thread when an event arrives while the consumer
+// is idle (its last try_next found nothing), and when the task has ended; it must
+// only schedule work (never call try_next itself).
+std::unique_ptr<Connection> connect(std::string host, const std::string& token, IoPool& pool,
+                                    std::function<void()> wake);
 
 }  // namespace net

@@ -1,19 +1,18 @@
 #include "net/connection_task.hpp"
 
+#include <algorithm>
 #include <asio/awaitable.hpp>
-#include <asio/bind_executor.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-#include <cstdio>
 #include <exception>
 #include <optional>
-#include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -37,29 +36,21 @@ using asio::ip::tcp;
 // an exception.
 constexpr auto as_outcome = asio::experimental::as_tuple(asio::use_awaitable);
 
-// The one thing the task waits on while it has nothing to do. Used on the strand
-// only; a notification that comes while the task is busy elsewhere is kept, so the
-// next wait returns at once and the task looks again.
-class Signal {
+// A wake-up that any thread may ring and one coroutine of the strand waits for. A ring
+// while nobody waits is kept (several as one), so the next wait returns at once. A
+// wait is never cancelled, since a cancelled receive leaves an Asio channel refusing
+// later sends: whoever ends the task rings instead.
+class Bell {
   public:
-    explicit Signal(const Strand& strand) : timer_(strand) {}
+    explicit Bell(const Strand& strand) : channel_(strand, 1) {}
 
-    void notify() {
-        pending_ = true;
-        timer_.cancel();
-    }
+    void ring() { channel_.try_send(asio::error_code{}, true); }
 
-    awaitable<void> wait() {
-        if (!pending_) {
-            timer_.expires_at(asio::steady_timer::time_point::max());
-            co_await timer_.async_wait(as_outcome);
-        }
-        pending_ = false;
-    }
+    awaitable<void> wait() { co_await channel_.async_receive(as_outcome); }
 
   private:
-    asio::steady_timer timer_;
-    bool pending_ = false;
+    // Asio 1.22 cannot buffer a signature of an error code alone.
+    asio::experimental::concurrent_channel<void(asio::error_code, bool)> channel_;
 };
 
 // Addresses to try in order, or why there are none.
@@ -68,8 +59,11 @@ struct Resolution {
     std::string failure;
 };
 
-// One connection: runs as a single coroutine on its strand, so every member below
-// is touched by one thread at a time. Other threads reach it only through post().
+// One connection: a reader coroutine (lines from the socket, decoded, into the event
+// queue) and a writer coroutine (packets from the channel onto the socket), both on
+// one strand, so every member below is touched by one thread at a time. They end
+// together on the first end of stream, read error, abandoned channel or stop. Other
+// threads reach the task only through post() and its bells.
 class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
   public:
     ConnectionTask(asio::thread_pool& pool, std::string host, std::string token,
@@ -77,13 +71,26 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         : strand_(asio::make_strand(pool)),
           resolver_(strand_),
           socket_(strand_),
-          signal_(strand_),
+          room_bell_(strand_),
+          packet_or_end_(strand_),
+          writer_done_(strand_),
           host_(std::move(host)),
           token_(std::move(token)),
-          events_(std::move(events)),
-          rng_(std::random_device{}()) {}
+          events_(std::move(events)) {}
 
     void start() {
+        // Made once here, before either coroutine runs: the queues call them from the
+        // interface's thread.
+        ring_room_ = [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->room_bell_.ring();
+            }
+        };
+        ring_writer_ = [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->packet_or_end_.ring();
+            }
+        };
         asio::co_spawn(strand_, run(shared_from_this()), [](const std::exception_ptr&) {});
     }
 
@@ -91,8 +98,8 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         asio::post(strand_, [self = shared_from_this()] {
             self->stopped_ = true;
             self->resolver_.cancel();
-            self->release();
-            self->signal_.notify();
+            self->end_relay();
+            self->room_bell_.ring();
         });
     }
 
@@ -106,10 +113,18 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         }
         // Senders see Closed and the server sees the end of the stream before the
         // interface learns why the task ended.
-        self->release();
-        if (last) {
-            co_await self->emit(std::move(*last));
+        self->end_relay();
+        while (self->writer_running_) {
+            co_await self->writer_done_.wait();
         }
+        if (!last && self->writer_failure_) {
+            last = Disconnected{UndefinedError{std::move(*self->writer_failure_)}};
+        }
+        // With the events the reader had not handed over yet, if any.
+        if (last) {
+            self->run_.push_back(std::move(*last));
+        }
+        co_await self->hand_over();
         self->events_->close();
     }
 
@@ -126,11 +141,6 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         if (failure) {
             co_return Disconnected{UndefinedError{std::move(*failure)}};
         }
-        // The relay reads whatever the kernel already holds before it waits; a read
-        // with nothing there must come back at once instead of blocking the task.
-        asio::error_code ignored;
-        socket_.non_blocking(true, ignored);
-
         packets_ = std::make_shared<PacketQueue>();
         // Temporaries inside a co_await expression are mishandled by g++ 12 (destroyed
         // as the wrong variant alternative): every awaited call gets named values.
@@ -139,9 +149,11 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         if (stopped_) {
             co_return std::nullopt;
         }
-        const protocol::ClientPacket auth{protocol::ClientPacket::AuthToken{token_}};
-        co_await send_packet(auth);
-        co_return co_await relay();
+        // The writer sends the token before anything the interface queued meanwhile.
+        writer_running_ = true;
+        asio::co_spawn(strand_, write_packets(shared_from_this()),
+                       [](const std::exception_ptr&) {});
+        co_return co_await read_lines();
     }
 
     awaitable<std::optional<std::string>> open() {
@@ -205,52 +217,76 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         co_return resolution;
     }
 
-    // One step at a time: take a line outcome or a packet, whichever is there (a
-    // fair coin when both are), and only wait when neither is.
-    awaitable<std::optional<ConnEvent>> relay() {
-        std::bernoulli_distribution coin(0.5);
+    // The reader: every complete line in the buffer is handed on before the socket is
+    // read again, and a full event queue holds up this coroutine alone.
+    awaitable<std::optional<ConnEvent>> read_lines() {
         for (;;) {
-            if (stopped_) {
-                co_return std::nullopt;
-            }
-            // Bytes already in the kernel count as there: a steady stream of packets
-            // must not keep the server's lines waiting.
-            if (reader_.wants_input() && read_available()) {
-                continue;
-            }
-            const bool line_ready = !reader_.wants_input();
-            if (!line_ready) {
-                // Every line read so far is out: the interface learns of them together.
-                events_->wake_consumer();
-            }
-            const bool packet_ready = packets_->ready();
-            if (line_ready && (!packet_ready || coin(rng_))) {
+            while (!reader_.wants_input()) {
                 std::optional<LineViewOutcome> outcome = reader_.next_view();
                 if (!outcome) {
                     co_return std::nullopt;
                 }
                 LineResult result = handle_line(std::move(*outcome));
-                // The queue mostly has room: only a full one makes the task wait.
-                if (result.received && !try_emit(*result.received, EventQueue::Wake::Later)) {
-                    ConnEvent event = std::move(*result.received);
-                    co_await emit(std::move(event), EventQueue::Wake::Later);
+                if (result.received) {
+                    run_.push_back(std::move(*result.received));
+                    // Decoded events wait here only as far as the queue has room.
+                    if (run_.size() >= std::min(max_run, room_)) {
+                        co_await hand_over();
+                    }
+                }
+                if (relay_over_) {
+                    co_return std::nullopt;
                 }
                 if (result.last) {
                     co_return std::move(result.last);
                 }
-            } else if (packet_ready) {
-                std::optional<protocol::ClientPacket> packet = packets_->try_pop();
-                if (!packet) {
-                    // Every sender is gone and nothing is left to write.
-                    co_return std::nullopt;
-                }
-                co_await send_packet(*packet);
+            }
+            // Every line read so far is out before the reader waits for more.
+            co_await hand_over();
+            if (relay_over_) {
+                co_return std::nullopt;
+            }
+            const std::span<char> area = reader_.read_area();
+            auto [ec, n] = co_await socket_.async_read_some(asio::buffer(area.data(), area.size()),
+                                                            as_outcome);
+            if (relay_over_) {
+                co_return std::nullopt;
+            }
+            if (ec == asio::error::eof) {
+                reader_.end_of_stream();
+            } else if (ec) {
+                reader_.fail(ec.message());
             } else {
-                watch_socket();
-                if (packets_->arm(wake_from_any_thread())) {
-                    co_await signal_.wait();
-                    packets_->disarm();
-                }
+                reader_.commit(n);
+            }
+        }
+    }
+
+    // The writer: the token, then each packet as the interface queues it, until every
+    // sender is gone or the relay is over.
+    static awaitable<void> write_packets(std::shared_ptr<ConnectionTask> self) {
+        try {
+            co_await self->write_loop();
+        } catch (const std::exception& e) {
+            self->writer_failure_ = e.what();
+        }
+        self->end_relay();
+        self->writer_running_ = false;
+        self->writer_done_.ring();
+    }
+
+    awaitable<void> write_loop() {
+        const protocol::ClientPacket auth{protocol::ClientPacket::AuthToken{token_}};
+        co_await send_packet(auth);
+        while (!relay_over_) {
+            if (std::optional<protocol::ClientPacket> packet = packets_->try_pop()) {
+                co_await send_packet(*packet);
+            } else if (packets_->drained_and_abandoned()) {
+                // Every sender is gone and nothing is left to write: the task ends
+                // without an event.
+                co_return;
+            } else if (packets_->arm(ring_writer_)) {
+                co_await packet_or_end_.wait();
             }
         }
     }
@@ -288,75 +324,34 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         }
         buffer.push_back('\n');
         auto [ec, written] = co_await asio::async_write(socket_, asio::buffer(buffer), as_outcome);
-        if (ec && !stopped_) {
+        // A write cut short by the end of the relay is no error of the connection's.
+        if (ec && !relay_over_) {
             console::writer_error(ec.message());
         }
     }
 
-    // Waits for room in the event queue; nothing else happens meanwhile.
-    awaitable<void> emit(ConnEvent event, EventQueue::Wake wake = EventQueue::Wake::Now) {
-        while (!try_emit(event, wake)) {
-            events_->wake_consumer();
-            co_await signal_.wait();
-        }
+    awaitable<void> emit(ConnEvent event) {
+        run_.push_back(std::move(event));
+        co_await hand_over();
     }
 
-    // False when the queue is full: the event is still the caller's, and the signal
-    // comes once there is room.
-    bool try_emit(ConnEvent& event, EventQueue::Wake wake) {
-        if (stopped_) {
-            return true;
-        }
-        if (!wake_me_) {
-            wake_me_ = wake_from_any_thread();
-        }
-        return events_->try_push(event, wake_me_, wake) != EventQueue::Push::Full;
-    }
-
-    // Reads what the socket has without waiting for more; false if it had nothing.
-    bool read_available() {
-        std::span<char> area = reader_.read_area();
-        asio::error_code ec;
-        const std::size_t n = socket_.read_some(asio::buffer(area.data(), area.size()), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) {
-            return false;
-        }
-        if (ec == asio::error::eof) {
-            reader_.end_of_stream();
-        } else if (ec) {
-            reader_.fail(ec.message());
-        } else {
-            reader_.commit(n);
-        }
-        return true;
-    }
-
-    // Readiness, not a read: a wait abandoned or overtaken by a packet loses no byte.
-    void watch_socket() {
-        if (watching_ || !reader_.wants_input()) {
-            return;
-        }
-        watching_ = true;
-        socket_.async_wait(
-            tcp::socket::wait_read,
-            asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& ec) {
-                self->watching_ = false;
-                if (ec != asio::error::operation_aborted && !self->stopped_) {
-                    self->signal_.notify();
-                }
-            }));
-    }
-
-    // For the queues, which call it from the interface's thread.
-    std::function<void()> wake_from_any_thread() {
-        return [weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                asio::post(self->strand_, [self] { self->signal_.notify(); });
+    // Hands the run to the event queue, waiting for room as long as it takes; only
+    // the reader (or the task's end) waits here. A stopped task drops it.
+    awaitable<void> hand_over() {
+        while (!run_.empty() && !stopped_) {
+            const EventQueue::Handover handover = events_->try_push(run_, ring_room_);
+            room_ = handover.room;
+            if (handover.outcome != EventQueue::Push::Full) {
+                co_return;
             }
-        };
+            co_await room_bell_.wait();
+        }
     }
 
-    void release() {
+    // Ends the relay on both sides: senders see Closed, the server sees the end of the
+    // stream, a pending read or write completes at once and a waiting writer wakes.
+    void end_relay() {
+        relay_over_ = true;
         if (packets_) {
             packets_->close();
         }
@@ -365,21 +360,32 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
             socket_.shutdown(tcp::socket::shutdown_send, ignored);
             socket_.close(ignored);
         }
+        packet_or_end_.ring();
     }
 
     Strand strand_;
     tcp::resolver resolver_;
     tcp::socket socket_;
-    Signal signal_;
+    Bell room_bell_;      // the event queue has room again (or the task stops)
+    Bell packet_or_end_;  // a packet is queued, every sender is gone, or the relay is over
+    Bell writer_done_;
     std::string host_;
     std::string token_;
     std::shared_ptr<EventQueue> events_;
     std::shared_ptr<PacketQueue> packets_;
-    std::function<void()> wake_me_;  // made once: every push hands it over
+    std::function<void()> ring_room_;
+    std::function<void()> ring_writer_;
     LineReader reader_;
-    std::minstd_rand rng_;
+    // Events decoded and not handed over yet: lines read together reach the interface
+    // together, in runs of at most max_run and never more than the room the queue had
+    // at the last handover.
+    static constexpr std::size_t max_run = 50;
+    std::vector<ConnEvent> run_;
+    std::size_t room_ = EventQueue::default_capacity;
+    std::optional<std::string> writer_failure_;
     bool stopped_ = false;
-    bool watching_ = false;
+    bool relay_over_ = false;
+    bool writer_running_ = false;
 };
 
 }  // namespace

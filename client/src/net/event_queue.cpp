@@ -9,76 +9,44 @@ namespace net {
 EventQueue::EventQueue(std::function<void()> wake, std::size_t capacity)
     : capacity_(capacity), wake_(std::move(wake)) {}
 
-EventQueue::Push EventQueue::try_push(ConnEvent& event, const std::function<void()>& on_room,
-                                      Wake wake) {
-    // A deferred event waits with the producer, outside the lock, until its run is
-    // handed over. The room is judged by what was queued at the last handover: the
-    // consumer has taken some since, if anything, so this never overfills the queue.
-    const std::size_t run = std::min(max_unannounced, capacity_);
-    if (wake == Wake::Later && staged_.size() + 1 < run) {
-        if (queued_at_handover_ + staged_.size() >= capacity_) {
-            // Looks full: the consumer may have taken the queue since.
-            std::lock_guard lock(mutex_);
-            queued_at_handover_ = events_.size();
-        }
-        if (queued_at_handover_ + staged_.size() < capacity_) {
-            staged_.push_back(std::move(event));
-            return Push::Pushed;
-        }
-    }
-    const bool handing_over = !staged_.empty();
-    Push result = Push::Pushed;
+EventQueue::Handover EventQueue::try_push(std::vector<ConnEvent>& run,
+                                          const std::function<void()>& on_room) {
+    Handover handover{Push::Pushed, 0};
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (detached_) {
-            staged_.clear();
-            return Push::Discarded;
+            run.clear();
+            return Handover{Push::Discarded, 0};
         }
-        hand_over_staged();
-        if (events_.size() >= capacity_) {
+        const std::size_t fit =
+            std::min(run.size(), capacity_ - std::min(capacity_, events_.size()));
+        events_.insert(events_.end(), std::make_move_iterator(run.begin()),
+                       std::make_move_iterator(run.begin() + static_cast<std::ptrdiff_t>(fit)));
+        run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(fit));
+        if (!run.empty()) {
             on_room_ = on_room;
-            result = Push::Full;
-        } else {
-            events_.push_back(std::move(event));
+            handover.outcome = Push::Full;
         }
-        queued_at_handover_ = events_.size();
+        handover.room = capacity_ - std::min(capacity_, events_.size());
+        if (fit > 0) {
+            wake = std::exchange(consumer_idle_, false);
+        }
     }
-    if (result == Push::Pushed || handing_over) {
+    if (wake) {
         call_wake();
     }
-    return result;
-}
-
-void EventQueue::wake_consumer() {
-    if (staged_.empty()) {
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (detached_) {
-            staged_.clear();
-            return;
-        }
-        hand_over_staged();
-        queued_at_handover_ = events_.size();
-    }
-    call_wake();
+    return handover;
 }
 
 void EventQueue::close() {
     {
         std::lock_guard lock(mutex_);
-        if (!detached_) {
-            hand_over_staged();
-        }
         closed_ = true;
+        consumer_idle_ = false;
     }
+    // Always: a consumer that is not idle may be waiting to see the end.
     call_wake();
-}
-
-void EventQueue::hand_over_staged() {
-    std::move(staged_.begin(), staged_.end(), std::back_inserter(events_));
-    staged_.clear();
 }
 
 std::optional<ConnEvent> EventQueue::try_next() {
@@ -90,6 +58,7 @@ std::optional<ConnEvent> EventQueue::try_next() {
             std::lock_guard lock(mutex_);
             taken_.swap(events_);
             on_room.swap(on_room_);
+            consumer_idle_ = taken_.empty();
         }
         if (on_room) {
             on_room();
@@ -104,6 +73,11 @@ std::optional<ConnEvent> EventQueue::try_next() {
 bool EventQueue::finished() const {
     std::lock_guard lock(mutex_);
     return closed_ && events_.empty() && next_taken_ == taken_.size();
+}
+
+bool EventQueue::full() const {
+    std::lock_guard lock(mutex_);
+    return events_.size() >= capacity_;
 }
 
 void EventQueue::detach_consumer() {

@@ -10,44 +10,45 @@
 
 namespace net {
 
-// The bounded queue of events from one connection task to its stream. The task is
-// the only producer, the stream the only consumer; they run on different threads.
-// The producer hands over deferred events in runs and the consumer takes everything
-// queued in one go, so that the two sides meet once per run rather than per event.
+// The bounded queue of events from one connection task to the interface. The task is
+// the only producer, the interface the only consumer; they run on different threads.
+// The consumer is woken when an event arrives while it is idle, that is after it last
+// found the queue empty, and then takes everything queued in one go. The producer
+// hands events over in runs: a run costs one lock and at most one wake, not one each
+// per event.
 class EventQueue {
   public:
     static constexpr std::size_t default_capacity = 100;
-    // Events pushed with Wake::Later that may wait for their announcement: a long
-    // run is announced in parts, so that the consumer works through the first part
-    // while the rest is still being read.
-    static constexpr std::size_t max_unannounced = 50;
 
     EventQueue(std::function<void()> wake, std::size_t capacity = default_capacity);
 
     enum class Push {
         Pushed,
-        // No room: `on_room` is called once the consumer has taken the queued
-        // events. The event is left with the caller.
+        // No room for all of them: `on_room` is called once the consumer has taken
+        // the queued events (or is gone). What did not fit is left with the caller.
         Full,
-        // Nobody consumes any more: the event was dropped.
+        // Nobody consumes any more: the events were dropped.
         Discarded,
     };
-    // When the consumer learns of a pushed event: at once, or with the next
-    // wake_consumer() (or once max_unannounced are waiting), so that a run of events
-    // read together costs one wake.
-    enum class Wake { Now, Later };
-    Push try_push(ConnEvent& event, const std::function<void()>& on_room, Wake wake = Wake::Now);
+    struct Handover {
+        Push outcome;
+        std::size_t room;  // left in the queue afterwards
+    };
+    // Moves events from the front of `run` into the queue while there is room, all
+    // under one lock; `run` keeps what did not fit. For the producer's thread only,
+    // like close().
+    Handover try_push(std::vector<ConnEvent>& run, const std::function<void()>& on_room);
 
-    // Wakes the consumer if events pushed with Wake::Later are still unannounced.
-    void wake_consumer();
-
-    // The producer is done; the stream finishes once the rest has been taken.
-    // try_push, wake_consumer and close are for the producer's thread only.
+    // The producer is done; the consumer is woken and finishes once the rest is taken.
     void close();
 
-    // For the consumer's thread only, like finished() and detach_consumer().
+    // For the consumer's thread only, like the members below. An empty answer makes
+    // the consumer idle: the next event wakes it.
     std::optional<ConnEvent> try_next();
+    // True once the producer is done and every event has been taken.
     bool finished() const;
+    // True while the producer would have to wait for room.
+    bool full() const;
 
     // The consumer is gone: queued and later events are dropped, `wake` is never
     // called again (not even one already under way outlives this call).
@@ -55,20 +56,14 @@ class EventQueue {
 
   private:
     void call_wake();
-    // Under mutex_: the staged events join the queue.
-    void hand_over_staged();
 
     mutable std::mutex mutex_;
     std::vector<ConnEvent> events_;
     std::size_t capacity_;
     bool closed_ = false;
     bool detached_ = false;
+    bool consumer_idle_ = true;
     std::function<void()> on_room_;
-
-    // The producer's side: events pushed with Wake::Later and not handed over yet,
-    // and how many the queue held at the last handover.
-    std::vector<ConnEvent> staged_;
-    std::size_t queued_at_handover_ = 0;
 
     // The consumer's side: the events it took last, handed out from `next_taken_` on.
     // Its storage goes back to the producer with the next take.
