@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QByteArray>
+#include <QLatin1String>
 #include <cstdio>
 #include <exception>
 
@@ -11,11 +12,18 @@
 
 namespace {
 
+// A display that goes away under the running program (the X server killed, the
+// compositor gone) is only a warning to Qt, which then ends the process by itself
+// without a word. Both platforms say so in one sentence of their own.
+bool display_lost(QtMsgType type, const QString& text) {
+    return type == QtWarningMsg && text.contains(QLatin1String("connection broke"));
+}
+
 // Qt reports a toolkit that cannot start (no display, no platform plugin) as a fatal
-// message; it becomes the program's own failure line. Other toolkit chatter is not
-// part of the program's output.
+// message, and a lost display as a warning; either becomes the program's own failure
+// line. Other toolkit chatter is not part of the program's output.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtFatalMsg)
+    if (type != QtFatalMsg && !display_lost(type, text))
         return;
     console::fatal_error(text.toLocal8Bit().constData());
     exit_process(1);

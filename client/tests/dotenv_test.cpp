@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"A=1\nB=\"a\\tb\"", {{"A", "1"}}}, SyntaxCase{"A=1\nB=a\\qb", {{"A", "1"}}},
         SyntaxCase{"A=1\nB=a\\", {{"A", "1"}}}, SyntaxCase{"A=1\nB=\"open\nC=\"", {{"A", "1"}}},
         SyntaxCase{"A=1\nB='open\nC=3", {{"A", "1"}}},
+        // A quote inside an unquoted value must be closed on its line; a comment after
+        // the value may hold any quote.
+        SyntaxCase{"A=1\nTOKEN=ab\"cd\nC=3", {{"A", "1"}}},
+        SyntaxCase{"A=1\nTOKEN=ab'cd\nC=3", {{"A", "1"}}},
+        SyntaxCase{"A=ab\\\"cd # it's\nB=x\"y\"z\nC=it's'",
+                   {{"A", "ab\"cd"}, {"B", "x\"y\"z"}, {"C", "it's'"}}},
         SyntaxCase{"A=1\nB=${FROMENV\nC=3", {{"A", "1"}}},
         SyntaxCase{"A=1\nB=\"${FROMENV\"", {{"A", "1"}}},
         // references

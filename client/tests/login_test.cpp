@@ -163,6 +163,38 @@ TEST_F(Login, RequestCarriesOnlyTheJsonBodyAndItsHeaders) {
     }
 }
 
+// A token is small: a longer answer is abandoned at the bound, however much more the
+// service announces, and fails as one that is no token.
+TEST(LoginBound, AnswerOver64KiBFailsAsDecodingWithoutBeingReadWhole) {
+    test_support::TestCertificates pki;
+    std::optional<HttpTestServer> server(std::in_place, pki);
+    const std::string url = server->url("/login");
+    const std::string just_fits = '"' + std::string((64 << 10) - 2, 't') + '"';
+    server->respond("/login", reply(200, just_fits));
+    EXPECT_EQ(token_of(auth::login(kDetails, server->base_url(), pki.ca_file())).size(),
+              just_fits.size() - 2);
+
+    server->respond("/login", reply(200, '"' + std::string(64 << 10, 't') + '"'));
+    EXPECT_TRUE(starts_with(error_of(auth::login(kDetails, server->base_url(), pki.ca_file())),
+                            "error decoding response body for url (" + url + "): "));
+
+    // 1 GiB announced, 1 MiB sent, and the connection held: only a client that stops
+    // at the bound comes back.
+    Response endless = reply(200, '"' + std::string(1 << 20, 't'));
+    endless.announced_length = std::uint64_t{1} << 30;
+    endless.hold_open = true;
+    server->respond("/login", endless);
+    auto outcome = std::async(std::launch::async, [&] {
+        return auth::login(kDetails, server->base_url(), pki.ca_file());
+    });
+    if (outcome.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        server.reset();
+        FAIL() << "the client read on past the bound";
+    }
+    EXPECT_TRUE(starts_with(error_of(outcome.get()),
+                            "error decoding response body for url (" + url + "): "));
+}
+
 TEST_F(Login, TruncatedBodyFailsAsReading) {
     Response r = reply(200, R"("ab)");
     r.announced_length = 100;

@@ -191,6 +191,10 @@ TEST_F(MainScreen, LongChannelListScrollsInsideItsBar) {
     EXPECT_EQ(geometry_of(bar).height(), 768);
     EXPECT_TRUE(bar.verticalScrollBar()->isVisible());
     EXPECT_EQ(bar.verticalScrollBar()->width(), 10);
+    for (QPushButton* b : channel_buttons()) {
+        EXPECT_EQ(geometry_of(*b).left(), 10) << "the scroll bar narrows no entry";
+        EXPECT_EQ(b->width(), 120);
+    }
     QPushButton& plus = *channel_buttons().back();
     EXPECT_EQ(plus.text(), "+");
     EXPECT_GT(geometry_of(plus).top(), 768);

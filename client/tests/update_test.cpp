@@ -98,16 +98,10 @@ TEST_F(UpdateArms, NewMessageGivesOneDownloadPerUncachedTag) {
     const auto& tasks = batch_of(task);
     ASSERT_EQ(tasks.size(), 2u);
     for (const auto& t : tasks) {
-        const auto* work = std::get_if<Task::Work>(&t.value);
-        ASSERT_NE(work, nullptr);
-        EXPECT_EQ(work->pool, Task::Pool::Download);
-        ASSERT_TRUE(work->run);
-        // A url the downloader refuses fails at once and comes back without a picture.
-        const auto result = work->run();
-        const auto* fetched = std::get_if<msg::ImageFetched>(&result);
-        ASSERT_NE(fetched, nullptr);
-        EXPECT_EQ(fetched->url, "ftp://127.0.0.1:1/a.png");
-        EXPECT_FALSE(fetched->image);
+        const auto* fetch = std::get_if<Task::Fetch>(&t.value);
+        ASSERT_NE(fetch, nullptr);
+        EXPECT_EQ(fetch->url, "ftp://127.0.0.1:1/a.png");
+        EXPECT_EQ(fetch->tls_ca_file, state.http.tls_ca_file);
     }
     EXPECT_NE(state.history.find(9), nullptr);
 }
@@ -219,7 +213,6 @@ TEST(LoginFormHandler, SubmitStartsTheRequestOnlyWhenBothFieldsHaveText) {
         EXPECT_EQ(state.auth_status, AuthStatus::Authenticating);
         const auto* work = std::get_if<Task::Work>(&task.value);
         ASSERT_NE(work, nullptr);
-        EXPECT_EQ(work->pool, Task::Pool::General);
         EXPECT_TRUE(work->run);
     }
 }

@@ -8,8 +8,10 @@
 
 #include "app/built_in_settings.hpp"
 #include "app/configuration.hpp"
+#include "app/dark_decorations.hpp"
 #include "app/subscriptions.hpp"
 #include "app/window_settings.hpp"
+#include "images/image_decode.hpp"
 #include "keyboard.hpp"
 #include "protocol/overloaded.hpp"
 #include "ui/root_view.hpp"
@@ -32,8 +34,7 @@ void exit_process(int status) {
 
 Runtime::Runtime() {
     general_pool_.setMaxThreadCount(4);
-    // At most this many downloads run at once; the rest wait in the pool's queue.
-    download_pool_.setMaxThreadCount(8);
+    decode_pool_.setMaxThreadCount(4);
 }
 
 Runtime::~Runtime() = default;
@@ -50,6 +51,7 @@ void Runtime::open() {
     window_ = std::make_unique<RootView>([this](Message m) { dispatch(std::move(m)); });
     window_->setWindowTitle(window_title());
     place_window(*window_);
+    ask_for_dark_decorations(*window_);
 
     keyboard_ = std::make_unique<KeyboardFilter>([this](Message m) { dispatch(std::move(m)); });
     refresh_subscriptions();
@@ -101,10 +103,9 @@ void Runtime::run(Task task) {
                    [this](Task::FocusPrevious) { window_->focus_previous(); },
                    [this](const Task::Focus& f) { window_->focus_widget(f.widget_id); },
                    [this](Task::Work& work) {
-                       QThreadPool& pool =
-                           work.pool == Task::Pool::Download ? download_pool_ : general_pool_;
-                       pool.start([this, job = std::move(work.run)] { dispatch(job()); });
+                       general_pool_.start([this, job = std::move(work.run)] { dispatch(job()); });
                    },
+                   [this](Task::Fetch& fetch) { fetch_image(std::move(fetch)); },
                    [this](Task::Batch& batch) {
                        for (Task& t : batch.tasks)
                            run(std::move(t));
@@ -112,6 +113,20 @@ void Runtime::run(Task task) {
                    [](Task::Exit e) { exit_process(e.status); },
                },
                task.value);
+}
+
+void Runtime::fetch_image(Task::Fetch fetch) {
+    std::string url = fetch.url;
+    downloader_.fetch(std::move(url), std::move(fetch.tls_ca_file),
+                      [this, url = fetch.url](std::optional<std::string> body) {
+                          if (!body) {
+                              dispatch(msg::ImageFetched{url, std::nullopt});
+                              return;
+                          }
+                          decode_pool_.start([this, url, bytes = std::move(*body)] {
+                              dispatch(msg::ImageFetched{url, images::make_handle(bytes)});
+                          });
+                      });
 }
 
 void Runtime::refresh_subscriptions() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "images/downloader.hpp"
 #include "net/connection.hpp"
 #include "state/state.hpp"
 #include "ui/task.hpp"
@@ -43,6 +44,7 @@ class Runtime : public QObject {
     void refresh_subscriptions();
     void request_render();
     void drain_connection();
+    void fetch_image(Task::Fetch fetch);
 
     struct Connection {
         std::string token;
@@ -52,7 +54,10 @@ class Runtime : public QObject {
     State state_;
     net::IoPool io_pool_;
     QThreadPool general_pool_;
-    QThreadPool download_pool_;
+    // Pictures are decoded here, never on the download thread or the GUI thread.
+    QThreadPool decode_pool_;
+    // Declared after the pool it hands bodies to, so that it stops first.
+    images::Downloader downloader_;
     std::unique_ptr<RootView> window_;
     std::unique_ptr<KeyboardFilter> keyboard_;
     std::optional<Connection> connection_;

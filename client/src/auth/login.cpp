@@ -9,11 +9,16 @@
 namespace auth {
 namespace {
 
+// A token is a few hundred bytes; an answer longer than this is no token, and reading
+// it whole would let the service fill the memory.
+constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 10;
+
 struct Exchange {
     CURL* handle = nullptr;
     long status = 0;
     bool head_complete = false;  // the final (non-1xx) response head has arrived
     bool refused = false;        // its status is outside 200..299, so the body is unwanted
+    bool too_long = false;       // the body went past kMaxBodyBytes and was abandoned
     std::string body;
 };
 
@@ -43,8 +48,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
-    exchange->body.append(data, size * count);
-    return size * count;
+    const std::size_t bytes = size * count;
+    if (bytes > kMaxBodyBytes - exchange->body.size()) {
+        exchange->too_long = true;
+        return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+    }
+    exchange->body.append(data, bytes);
+    return bytes;
 }
 
 LoginFailure failure(std::string_view what, const std::string& url, std::string_view detail) {
@@ -102,6 +112,11 @@ LoginOutcome login(const protocol::LoginDetails& details, const std::string& bas
         // The aborted transfer's own error is a consequence of refusing the body.
         return LoginFailure{"Inloggningen misslyckades (" + std::to_string(exchange.status) + " " +
                             std::string(reason_phrase(exchange.status)) + ")"};
+    }
+    if (exchange.too_long) {
+        return failure("decoding response body", url,
+                       "the answer is longer than " + std::to_string(kMaxBodyBytes) +
+                           " bytes, too long to be a token");
     }
     if (code != CURLE_OK) {
         return failure(exchange.head_complete ? "reading response body" : "sending request", url,

@@ -18,7 +18,8 @@ using LoginOutcome = std::variant<LoginSuccess, LoginFailure>;
 
 // POSTs the details to `base_url` + "/login" with a fresh libcurl handle and returns
 // the token or a one-line failure. Blocking: run it off the GUI thread. `ca_file`,
-// when not empty, replaces the system's trusted authorities. Prints nothing.
+// when not empty, replaces the system's trusted authorities. An answer longer than
+// 64 KiB is abandoned as a decoding failure. Prints nothing.
 LoginOutcome login(const protocol::LoginDetails& details, const std::string& base_url,
                    const std::string& ca_file);
 

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "console/terminal_text.hpp"
+
 namespace console {
 
 namespace {
@@ -20,12 +22,15 @@ void print(std::FILE* out, std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
+// What a server wrote is passed through terminal_safe; the diagnostic forms have their
+// control characters escaped already, and the member form's line breaks are its own.
+
 void establishing_connection(std::string_view host) {
     print(stdout, {"Establishing connection to ", host, "..."});
 }
 
 void server_name(std::string_view name) {
-    print(stdout, {"Server name is ", name});
+    print(stdout, {"Server name is ", terminal_safe(name)});
 }
 
 void exiting_with_reason(std::string_view reason_debug_form) {
@@ -39,7 +44,7 @@ void host_missing(std::string_view reason) {
 }
 
 void bad_json(std::string_view line) {
-    print(stderr, {"Bad JSON: ", line});
+    print(stderr, {"Bad JSON: ", terminal_safe(line)});
 }
 
 void malformed_packet(std::string_view packet_debug_form) {
@@ -59,7 +64,7 @@ void invalid_token() {
 }
 
 void server_error(std::string_view code_debug_form, std::string_view reason) {
-    print(stderr, {"Error: ", code_debug_form, ": ", reason});
+    print(stderr, {"Error: ", code_debug_form, ": ", terminal_safe(reason)});
 }
 
 void sender_not_defined() {

@@ -85,6 +85,8 @@ class LineParser {
             if (!value || !take('"'))
                 return std::nullopt;
         } else {
+            if (!quotes_closed(rest_))
+                return std::nullopt;
             value = expanded(is_blank);
             if (!value)
                 return std::nullopt;
@@ -95,6 +97,24 @@ class LineParser {
         if (value->size() > max_value)
             return std::nullopt;
         return value;
+    }
+
+    // Whether every quote in an unquoted value (one not escaped by a backslash) is
+    // closed by the same quote before the value ends at a blank or the line's end. A
+    // comment after the value is free text.
+    static bool quotes_closed(std::string_view line) {
+        for (std::size_t i = 0; i < line.size() && !is_blank(line[i]); ++i) {
+            const char c = line[i];
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"' || c == '\'') {
+                const std::size_t close = line.find(c, i + 1);
+                if (close == std::string_view::npos)
+                    return false;
+                i = close;
+            }
+        }
+        return true;
     }
 
     // Text up to the first character for which `ends` holds (not consumed), with

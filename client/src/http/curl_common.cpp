@@ -55,6 +55,11 @@ Easy make_easy(const std::string& url, const std::string& ca_file, char* error_b
     return easy;
 }
 
+Multi make_multi() {
+    ensure_global_init();
+    return Multi(curl_multi_init());
+}
+
 std::string describe_failure(CURLcode code, const char* error_buffer) {
     std::string text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {

@@ -12,6 +12,11 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -24,6 +29,9 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 // handle and hold CURL_ERROR_SIZE bytes. Null, with the reason in `error_buffer`, when
 // `url` has no scheme or libcurl cannot make a handle.
 Easy make_easy(const std::string& url, const std::string& ca_file, char* error_buffer);
+
+// A multi handle; null when libcurl cannot be loaded or set up.
+Multi make_multi();
 
 // libcurl's one-line description of a failed transfer: the detail it wrote into the
 // error buffer, or the generic text for `code`.

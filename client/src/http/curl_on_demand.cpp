@@ -28,6 +28,15 @@ struct Library {
     decltype(&::curl_url) url = nullptr;
     decltype(&::curl_url_set) url_set = nullptr;
     decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
 
     bool loaded() const { return handle != nullptr; }
 };
@@ -55,7 +64,16 @@ Library load() {
                           bind(handle, lib.slist_free_all, "curl_slist_free_all") &&
                           bind(handle, lib.url, "curl_url") &&
                           bind(handle, lib.url_set, "curl_url_set") &&
-                          bind(handle, lib.url_cleanup, "curl_url_cleanup");
+                          bind(handle, lib.url_cleanup, "curl_url_cleanup") &&
+                          bind(handle, lib.multi_init, "curl_multi_init") &&
+                          bind(handle, lib.multi_setopt, "curl_multi_setopt") &&
+                          bind(handle, lib.multi_add_handle, "curl_multi_add_handle") &&
+                          bind(handle, lib.multi_remove_handle, "curl_multi_remove_handle") &&
+                          bind(handle, lib.multi_perform, "curl_multi_perform") &&
+                          bind(handle, lib.multi_poll, "curl_multi_poll") &&
+                          bind(handle, lib.multi_wakeup, "curl_multi_wakeup") &&
+                          bind(handle, lib.multi_info_read, "curl_multi_info_read") &&
+                          bind(handle, lib.multi_cleanup, "curl_multi_cleanup");
     if (!complete) {
         dlclose(handle);
         return Library{};
@@ -160,6 +178,61 @@ CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* content, unsigned
 void curl_url_cleanup(CURLU* url) {
     if (curl().loaded())
         curl().url_cleanup(url);
+}
+
+CURLM* curl_multi_init(void) {
+    return curl().loaded() ? curl().multi_init() : nullptr;
+}
+
+// The multi options the client sets all take a long.
+CURLMcode(curl_multi_setopt)(CURLM* multi, CURLMoption option, ...) {
+    if (!curl().loaded())
+        return CURLM_INTERNAL_ERROR;
+    va_list args;
+    va_start(args, option);
+    CURLMcode result = CURLM_OK;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        result = curl().multi_setopt(multi, option, va_arg(args, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        result = curl().multi_setopt(multi, option, va_arg(args, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        using Callback = void (*)();
+        result = curl().multi_setopt(multi, option, va_arg(args, Callback));
+    } else {
+        result = curl().multi_setopt(multi, option, va_arg(args, curl_off_t));
+    }
+    va_end(args);
+    return result;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
+    return curl().loaded() ? curl().multi_add_handle(multi, easy) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy) {
+    return curl().loaded() ? curl().multi_remove_handle(multi, easy) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    return curl().loaded() ? curl().multi_perform(multi, running) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extra_count,
+                          int timeout_ms, int* ready) {
+    return curl().loaded() ? curl().multi_poll(multi, extra, extra_count, timeout_ms, ready)
+                           : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) {
+    return curl().loaded() ? curl().multi_wakeup(multi) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
+    return curl().loaded() ? curl().multi_info_read(multi, queued) : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+    return curl().loaded() ? curl().multi_cleanup(multi) : CURLM_INTERNAL_ERROR;
 }
 
 }  // extern "C"

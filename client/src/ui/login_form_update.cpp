@@ -15,7 +15,6 @@ Task submit(const AuthComponent& auth, AuthStatus& auth_status, const HttpSettin
     auth_status = AuthStatus::Authenticating;
     // The request works on copies: the form may change while it runs.
     return Task::Work{
-        .pool = Task::Pool::General,
         .run = [details =
                     protocol::LoginDetails{.username = auth.username, .hashword = auth.password},
                 http]() -> Message {

@@ -26,7 +26,9 @@ SideBar::SideBar(QWidget* parent) : QScrollArea(parent), column_(new SideBarColu
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    column_->setFixedHeight(content_height());
+    // The column keeps the bar's whole width: the scroll bar, when it shows, covers the
+    // right padding instead of narrowing the entries.
+    column_->setFixedSize(width, content_height());
     setWidgetResizable(true);
     setWidget(column_);
     // The scroll area watches the column for its size; the entries follow its width.
@@ -100,7 +102,7 @@ void SideBar::place_entries() {
             ++it;
         }
     }
-    const int entry_width = column_->width() - 2 * padding;
+    const int entry_width = width - 2 * padding;
     for (std::size_t row = first; row < end; ++row) {
         auto [it, added] = made_.try_emplace(row, nullptr);
         if (added) {

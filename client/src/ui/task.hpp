@@ -16,13 +16,15 @@ struct Task {
     struct Focus {
         std::string widget_id;
     };
-    // Where background work runs: downloads have their own pool of 8 workers, so
-    // at most 8 run at once and the rest wait their turn.
-    enum class Pool { General, Download };
     // Background work; its single result comes back as a Message on the GUI thread.
     struct Work {
-        Pool pool = Pool::General;
         std::function<Message()> run;
+    };
+    // Download the picture at `url` and decode it off the GUI thread; the result
+    // comes back as one ImageFetched, with no picture when the download failed.
+    struct Fetch {
+        std::string url;
+        std::string tls_ca_file;
     };
     struct Batch {
         std::vector<Task> tasks;
@@ -32,7 +34,7 @@ struct Task {
         int status = 0;
     };
 
-    using Value = std::variant<None, FocusNext, FocusPrevious, Focus, Work, Batch, Exit>;
+    using Value = std::variant<None, FocusNext, FocusPrevious, Focus, Work, Fetch, Batch, Exit>;
     Value value;
 
     Task() = default;

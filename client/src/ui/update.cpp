@@ -5,26 +5,16 @@
 #include <utility>
 #include <variant>
 
-#include "images/image_decode.hpp"
-#include "images/image_fetch.hpp"
 #include "protocol/overloaded.hpp"
 #include "ui/create_channel_modal_update.hpp"
 #include "ui/login_form_update.hpp"
 
 namespace {
 
-// Downloads and decodes off the GUI thread; only the finished handle comes back.
+// The shell downloads and decodes off the GUI thread; only the finished handle
+// comes back.
 Task fetch_image(std::string url, const std::string& tls_ca_file) {
-    return Task::Work{
-        .pool = Task::Pool::Download,
-        .run = [url = std::move(url), tls_ca_file]() -> Message {
-            auto bytes = images::fetch(url, tls_ca_file);
-            if (!bytes) {
-                return msg::ImageFetched{url, std::nullopt};
-            }
-            return msg::ImageFetched{url, images::make_handle(*bytes)};
-        },
-    };
+    return Task::Fetch{std::move(url), tls_ca_file};
 }
 
 Task to_task(ConnOutcome outcome, const HttpSettings& http) {

@@ -146,6 +146,22 @@ TEST_P(InvalidUtf8, EndsTheConnectionOnlyWhenTheBytesAreBroken) {
     session.expect_end("SocketClosed", 0);
 }
 
+// Names, reasons and unreadable lines come from the server; an escape sequence in one
+// reaches the terminal escaped, so it can neither retitle the terminal nor clear it.
+TEST(HostileServer, ControlCharactersFromTheServerArePrintedEscaped) {
+    Connected session;
+    session.server().send_line("{\x1b]0;owned\x07");
+    session.server().send_line(hostile::server_data_line("\x1b[2Jname\tok\xc2\x9b", {}));
+    session.server().send_line(hostile::unauthorized_line("why\x1b[31m\nnot"));
+    EXPECT_TRUE(session.client().wait_stderr("Error: Unauthorized: why\\u{1b}[31m\\nnot\n"));
+    EXPECT_TRUE(session.client().out().ends_with("Server name is \\u{1b}[2Jname\tok\\u{9b}\n"))
+        << session.client().out();
+    EXPECT_TRUE(session.client().err().starts_with("Bad JSON: {\\u{1b}]0;owned\\u{7}\n"))
+        << session.client().err();
+    session.server().close_connection();
+    session.expect_end("SocketClosed", 0);
+}
+
 const std::string message_head = R"({"new_message":{"id":1,"user":{"name":"a"},"channel_id":1,)"
                                  R"("timestamp":"2024-05-01T18:30:05",)";
 

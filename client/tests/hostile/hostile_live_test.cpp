@@ -20,6 +20,7 @@
 
 #include "e2e/line_server.hpp"
 #include "hostile/live_client.hpp"
+#include "hostile/live_session.hpp"
 #include "hostile/output_capture.hpp"
 #include "hostile/peak_memory.hpp"
 #include "hostile/picture_host.hpp"
@@ -31,54 +32,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using hostile::first_painted_block;
+using hostile::history_view;
 using hostile::LiveClient;
-
-// A liveness bound, not a timing: a GUI thread that does work in proportion to what
-// a hostile server sends stalls for far longer than this.
-constexpr auto stall_bound = 3s;
-
-// The client connected, signed in and shown its main screen with channel 1.
-class LiveSession {
-  public:
-    LiveSession() : client_(server_.host(), "tok") {}
-
-    LineServer& server() { return server_; }
-    LiveClient& client() { return client_; }
-
-    // Runs `scenario` once the client has connected and shows channel 1.
-    void run(const std::function<void()>& scenario) {
-        client_.run([&] {
-            ASSERT_TRUE(server_.accept());
-            ASSERT_EQ(server_.read_line(), R"({"auth_token":"tok"})");
-            server_.send_line(hostile::login_success_line());
-            server_.send_line(hostile::server_data_line("hostile", {{1, "general"}}));
-            ASSERT_EQ(server_.read_line(),
-                      R"({"get_channel_messages":{"channel_id":1,"before":null}})");
-            // The request goes out before the main screen is drawn.
-            ASSERT_TRUE(client_.wait_on_gui([] {
-                return LiveClient::window().findChild<QLineEdit*>("chat_field") != nullptr;
-            }));
-            scenario();
-        });
-        EXPECT_LT(client_.longest_stall(), stall_bound);
-    }
-
-  private:
-    LineServer server_;
-    LiveClient client_;
-};
-
-ChatHistoryView& history_view() {
-    return *LiveClient::window().findChild<ChatHistoryView*>();
-}
-
-std::optional<history_view::PaintedBlock> first_painted_block() {
-    const auto blocks = history_view().painted_blocks();
-    if (blocks.empty()) {
-        return std::nullopt;
-    }
-    return blocks.front();
-}
+using hostile::LiveSession;
+using hostile::picture_tags;
+using hostile::png_of;
 
 TEST(HostileLive, TenMegabyteMessageIsShownFromItsStart) {
     LiveSession session;
@@ -181,25 +140,6 @@ TEST(HostileLive, ServerThatNeverReadsMakesSendsFailWhileTheWindowStaysLive) {
         EXPECT_TRUE(kept);
     });
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
-}
-
-// The tags of `count` pictures of `host`, each at a path of its own.
-std::string picture_tags(const hostile::PictureHost& host, std::size_t count) {
-    std::string content;
-    for (std::size_t i = 0; i < count; ++i) {
-        content += "<image:" + host.url("/p/" + std::to_string(i) + ".png") + ">";
-    }
-    return content;
-}
-
-std::string png_of(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
 }
 
 constexpr std::size_t picture_count = 10'000;

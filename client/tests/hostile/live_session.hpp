@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "e2e/line_server.hpp"
+#include "hostile/live_client.hpp"
+#include "hostile/picture_host.hpp"
+#include "ui/history_view/chat_history_view.hpp"
+#include "ui/history_view/message_block.hpp"
+
+namespace hostile {
+
+// A liveness bound, not a timing: a GUI thread that does work in proportion to what
+// a hostile server sends stalls for far longer than this.
+constexpr auto stall_bound = std::chrono::seconds(3);
+
+// The client connected, signed in and shown its main screen with channel 1.
+class LiveSession {
+  public:
+    LiveSession();
+
+    LineServer& server() { return server_; }
+    LiveClient& client() { return client_; }
+
+    // Runs `scenario` once the client has connected and shows channel 1; the GUI
+    // thread must not have stalled for `stall_limit` or longer meanwhile.
+    void run(const std::function<void()>& scenario,
+             std::chrono::milliseconds stall_limit = stall_bound);
+
+  private:
+    LineServer server_;
+    LiveClient client_;
+};
+
+// On the GUI thread only.
+ChatHistoryView& history_view();
+std::optional<history_view::PaintedBlock> first_painted_block();
+
+// The tags of `count` pictures of `host`, each at a path of its own.
+std::string picture_tags(const PictureHost& host, std::size_t count);
+
+// A green PNG of this size.
+std::string png_of(int width, int height);
+
+}  // namespace hostile

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "net_test_server.hpp"
+
+namespace hostile {
+
+// A picture host that takes every connection (the kernel does, from its backlog) and
+// never reads or answers.
+class SilentHost {
+  public:
+    std::string url(const std::string& path) const { return "http://" + server_.host() + path; }
+
+  private:
+    net_test::Server server_;
+};
+
+// A picture host that answers every request with a head announcing a megabyte and
+// then sends its body one byte a second, for as long as it lives.
+class TricklingHost {
+  public:
+    TricklingHost();
+    ~TricklingHost();
+    TricklingHost(const TricklingHost&) = delete;
+    TricklingHost& operator=(const TricklingHost&) = delete;
+
+    std::string url(const std::string& path) const { return "http://" + server_.host() + path; }
+    int requests() const { return requests_; }
+
+  private:
+    void serve();
+
+    net_test::Server server_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+}  // namespace hostile
