@@ -1,7 +1,11 @@
 #include "ui/chat_pane.hpp"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
@@ -24,6 +28,21 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
             [this](const QString& text) { dispatch_(msg::UpdateMessage{text.toStdString()}); });
     connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(msg::SendMessage{}); });
 
+    // The history scrolls from the keyboard wherever the focus is on the main screen.
+    const std::pair<QKeySequence, std::function<void()>> scroll_keys[] = {
+        {QKeySequence(Qt::Key_PageUp), [this] { history_->scroll_pages(-1); }},
+        {QKeySequence(Qt::Key_PageDown), [this] { history_->scroll_pages(1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { history_->scroll_to_start(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { history_->scroll_to_end(); }},
+    };
+    for (const auto& [keys, action] : scroll_keys) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+    // The input would take Ctrl+Home and Ctrl+End for its cursor; Home and End move it.
+    input_->installEventFilter(this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
@@ -36,4 +55,17 @@ void ChatPane::render(const State& state) {
     const QString message = QString::fromStdString(state.current_message);
     if (input_->text() != message)
         input_->setText(message);
+}
+
+bool ChatPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl_only = key->modifiers() == Qt::ControlModifier;
+        if (ctrl_only && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            // Left unaccepted, the key goes to the window's shortcuts.
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -20,6 +20,9 @@ class ChatPane : public QWidget {
 
     QLineEdit& input() { return *input_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     Dispatch dispatch_;
     ChatHistoryView* history_;

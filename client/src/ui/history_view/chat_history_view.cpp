@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "state/state.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
+#include "ui/history_view/full_time.hpp"
 #include "ui/history_view/loading_picture.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
@@ -443,6 +445,41 @@ void ChatHistoryView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void ChatHistoryView::scroll_pages(int pages) {
+    impl_->scroll_by(pages * viewport()->height());
+}
+
+void ChatHistoryView::scroll_to_start() {
+    // Clamped to the greatest distance from the end, where the oldest block is on top.
+    impl_->offset = std::numeric_limits<std::int64_t>::max() / 2;
+    impl_->scroll_by(0);
+}
+
+void ChatHistoryView::scroll_to_end() {
+    impl_->offset = 0;
+    impl_->scroll_by(0);
+}
+
+bool ChatHistoryView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // Over a message's time: its full date and time.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const Placed& block : impl_->painted) {
+            const QPointF top_left(0, static_cast<qreal>(block.top));
+            const QRectF time = block.layout->geometry().time.translated(top_left);
+            if (time.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), format_full_time(block.message->timestamp),
+                                   viewport(), time.toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 std::vector<PaintedBlock> ChatHistoryView::painted_blocks() const {

@@ -29,9 +29,16 @@ class ChatHistoryView : public QAbstractScrollArea {
     int offset_from_bottom() const;
     bool auto_scrolling() const;
 
+    // Scrolling from the keyboard: by whole pages (negative: towards older messages),
+    // to the oldest message, and to the end, where the view follows new messages again.
+    void scroll_pages(int pages);
+    void scroll_to_start();
+    void scroll_to_end();
+
     struct Impl;
 
   protected:
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
