@@ -1,0 +1,273 @@
+// What a flood into the channel on screen costs the client's real window: the client
+// binary runs on a private Xvfb with its window shown, a server on 127.0.0.1 sends it
+// 100 000 new messages for the channel it shows (in time order, and shuffled), and
+// the client's CPU (user and system time of all its threads, from /proc) is counted
+// from before the first line until it is idle again. Beside it, the bare decode of the
+// same lines in this process: the ratio per message is what the whole client spends
+// on one received message over what decoding it costs.
+//
+// Also reported per run: the frames the window showed meanwhile (seen from outside
+// through X damage), and the client's resident growth per message between the first
+// 20 000 messages and the end, with the one-off growth of the first 20 000.
+// FLOOD_BENCH_CLIENT names another client binary to measure in place of this build's.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flood_frames.hpp"
+#include "ingest_lines.hpp"
+#include "net_test_server.hpp"
+#include "protocol/json.hpp"
+#include "ratio_report.hpp"
+#include "x_display.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMessages = 100000;
+// The resident growth per message is taken after these, past the one-off step.
+constexpr std::size_t kFirstPart = 20000;
+
+// The bench's lines, every message for the first channel: the one the client shows.
+std::vector<std::string> flood_lines(bool shuffled) {
+    std::vector<std::string> lines = ingest_lines::new_messages(kMessages);
+    for (std::string& line : lines) {
+        std::optional<protocol::ServerPacket> packet = protocol::decode_server_packet(line);
+        std::get<protocol::ServerPacket::NewMessage>(packet->value).channel_id = 1;
+        line = *protocol::encode(*packet);
+    }
+    if (shuffled)
+        std::shuffle(lines.begin(), lines.end(), std::mt19937(14));
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i)
+        out.append(lines[i]).push_back('\n');
+    return out;
+}
+
+struct Usage {
+    double cpu_seconds = 0;
+    double resident_bytes = 0;
+};
+
+Usage usage_of(pid_t pid) {
+    Usage usage;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold anything, start at its ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    usage.cpu_seconds = (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    usage.resident_bytes = resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+    return usage;
+}
+
+// The usage once the process has spent no CPU for a while (its clock ticks are
+// 10 ms, so a quiet stretch of 300 ms is idle, not a slow tick).
+Usage when_idle(pid_t pid) {
+    Usage last = usage_of(pid);
+    auto quiet_since = std::chrono::steady_clock::now();
+    const auto give_up = quiet_since + 120s;
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+        const Usage now = usage_of(pid);
+        if (now.cpu_seconds != last.cpu_seconds) {
+            last = now;
+            quiet_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quiet_since > 300ms) {
+            last.resident_bytes = now.resident_bytes;
+            return last;
+        }
+    }
+    return last;
+}
+
+// The client with a token and the bench's server, on the private display.
+class Client {
+  public:
+    Client(const XDisplay& display, const std::string& host, const std::filesystem::path& dir) {
+        static const char* const dropped[] = {
+            "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TOKEN=", "HOST="};
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            bool keep = true;
+            for (const char* prefix : dropped)
+                keep = keep && std::strncmp(*entry, prefix, std::strlen(prefix)) != 0;
+            if (keep)
+                environment.emplace_back(*entry);
+        }
+        environment.push_back("DISPLAY=" + display.name());
+        environment.emplace_back("QT_QPA_PLATFORM=xcb");
+        environment.push_back("HOST=" + host);
+        environment.emplace_back("TOKEN=flood-bench");
+        std::vector<char*> env;
+        for (std::string& entry : environment)
+            env.push_back(entry.data());
+        env.push_back(nullptr);
+        // Another build's client may be measured instead, for a before and after.
+        const char* other = std::getenv("FLOOD_BENCH_CLIENT");
+        std::string program = other != nullptr ? other : CLIENT_BINARY;
+        char* argv[] = {program.data(), nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Client() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+struct Setup {
+    XDisplay* display;
+    std::filesystem::path directory;  // no .env on the way up
+};
+
+// Waits up to `limit` for the client to connect.
+std::optional<net_test::Peer> accept_within(net_test::Server& server,
+                                            std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!server.has_pending_connection()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+    return server.accept();
+}
+
+void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
+    if (!setup->display->ready()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    const std::vector<std::string> lines = flood_lines(shuffled);
+    const std::string first = joined(lines, 0, kFirstPart);
+    const std::string rest = joined(lines, kFirstPart, lines.size());
+    double frames = 0;
+    double step_bytes = 0;
+    double growth_bytes = 0;
+    for (auto _ : state) {
+        FrameCounter counter(setup->display->name());
+        net_test::Server server;
+        Client client(*setup->display, server.host(), setup->directory);
+        std::optional<net_test::Peer> peer = accept_within(server, 20s);
+        if (!counter.ready() || client.pid() <= 0 || !peer || !peer->read_line()) {
+            state.SkipWithError("the client did not start or connect");
+            return;
+        }
+        // Signed in, then the channels: the main screen shows the first one.
+        const protocol::ServerPacket signed_in{
+            protocol::ServerPacket::LoginSuccess{{1000, "member_0", false}}};
+        peer->write(*protocol::encode(signed_in) + "\n" + ingest_lines::server_data() + "\n");
+        if (!setup->display->wait_for_map(20s)) {
+            state.SkipWithError("the window was never shown");
+            return;
+        }
+        const Usage before = when_idle(client.pid());
+        const long frames_before = counter.frames();
+        peer->write(first);
+        const Usage after_first = when_idle(client.pid());
+        peer->write(rest);
+        const Usage after = when_idle(client.pid());
+        state.SetIterationTime(after.cpu_seconds - before.cpu_seconds);
+        frames += static_cast<double>(counter.frames() - frames_before);
+        step_bytes += after_first.resident_bytes - before.resident_bytes;
+        growth_bytes += after.resident_bytes - after_first.resident_bytes;
+        setup->display->wait_until_bare(10s);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kMessages));
+    state.counters["frames"] = frames / runs;
+    state.counters["first_20k_growth_MB"] = step_bytes / runs / 1e6;
+    state.counters["resident_B_per_msg"] =
+        growth_bytes / runs / static_cast<double>(kMessages - kFirstPart);
+}
+
+void BM_DecodeServerPacket(benchmark::State& state) {
+    const std::vector<std::string> lines = flood_lines(false);
+    for (auto _ : state) {
+        for (const std::string& line : lines) {
+            auto packet = protocol::decode_server_packet(line);
+            if (!packet) {
+                state.SkipWithError("a line did not decode");
+                return;
+            }
+            benchmark::DoNotOptimize(packet);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    XDisplay display;
+    char directory_template[] = "/tmp/flood_bench.XXXXXX";
+    const char* directory = mkdtemp(directory_template);
+    Setup setup{&display, directory != nullptr ? directory : "/"};
+
+    benchmark::RegisterBenchmark("BM_FloodInOrder", BM_Flood, &setup, false)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FloodShuffled", BM_Flood, &setup, true)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DecodeServerPacket", BM_DecodeServerPacket)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    const int status = bench_ratio::run(argc, argv,
+                                        {{"BM_FloodInOrder", "BM_DecodeServerPacket", 4.0},
+                                         {"BM_FloodShuffled", "BM_DecodeServerPacket", 4.0}},
+                                        {}, {.repetitions = 3});
+    if (directory != nullptr)
+        std::filesystem::remove(directory);
+    return status;
+}
