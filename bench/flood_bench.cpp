@@ -47,13 +47,23 @@ constexpr std::size_t kMessages = 100000;
 // The resident growth per message is taken after these, past the one-off step.
 constexpr std::size_t kFirstPart = 20000;
 
-// The bench's lines, every message for the first channel: the one the client shows.
+// The ingest bench's messages, all for the first channel (the one the client shows)
+// and four a second from midnight on, so that time order is arrival order.
 std::vector<std::string> flood_lines(bool shuffled) {
     std::vector<std::string> lines = ingest_lines::new_messages(kMessages);
-    for (std::string& line : lines) {
-        std::optional<protocol::ServerPacket> packet = protocol::decode_server_packet(line);
-        std::get<protocol::ServerPacket::NewMessage>(packet->value).channel_id = 1;
-        line = *protocol::encode(*packet);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::optional<protocol::ServerPacket> packet = protocol::decode_server_packet(lines[i]);
+        auto& message = std::get<protocol::ServerPacket::NewMessage>(packet->value);
+        message.channel_id = 1;
+        const std::size_t second = i / 4;
+        message.timestamp = {2024,
+                             5,
+                             static_cast<std::uint8_t>(1 + second / 86400),
+                             static_cast<std::uint8_t>(second / 3600 % 24),
+                             static_cast<std::uint8_t>(second / 60 % 60),
+                             static_cast<std::uint8_t>(second % 60),
+                             static_cast<std::uint32_t>(i % 4 * 250'000'000)};
+        lines[i] = *protocol::encode(*packet);
     }
     if (shuffled)
         std::shuffle(lines.begin(), lines.end(), std::mt19937(14));

@@ -3,6 +3,12 @@
 // them and the window redraws, on the client's own shell (Runtime) with its window on
 // the offscreen platform. Beside it, the bare decode of the same lines: the ratio
 // per message is what the shell adds to the decode.
+//
+// What it leaves out: the server never signs the client in, so the window shows its
+// waiting screen and no message is laid out or painted; three quarters of the
+// messages go to channels other than the first; and the time stops once the State
+// holds the last message, before any frame that shows it. flood_bench measures what
+// the user's window does with a flood into the channel on screen.
 
 #include <benchmark/benchmark.h>
 

@@ -15,6 +15,7 @@
 #include "images/image_decode.hpp"
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
+#include "ui/history_view/frame_pacer.hpp"
 #include "ui/history_view/height_index.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
@@ -159,6 +160,29 @@ TEST(HeightIndex, AgreesWithPlainSumsThroughEveryChange) {
         ASSERT_EQ(index.total(), sum);
         ASSERT_EQ(index.locate(sum), plain.size());
     }
+}
+
+TEST(FramePacer, ABurstOfRequestsGivesOneFrameAndALoneOneComesAtOnce) {
+    QWidget widget;
+    int shown = 0;
+    FramePacer pacer(widget, [&] { ++shown; });
+    pacer.request();  // nothing drawn for a while: at once
+    EXPECT_EQ(shown, 1);
+    pacer.drawn();
+
+    for (int i = 0; i < 100; ++i) {
+        pacer.request();
+    }
+    // At once only if the machine stalled for a frame's time since the last one.
+    EXPECT_LE(shown, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 2; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(shown, 2);  // one frame for the whole burst
+
+    pacer.drawn();
+    QTest::qWait(50);  // longer than a frame
+    pacer.request();
+    EXPECT_EQ(shown, 3);
 }
 
 // ---- one block ----------------------------------------------------------------------

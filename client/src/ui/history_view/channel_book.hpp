@@ -25,6 +25,9 @@ class ChannelBook {
     // message (size() when there are none to lay out).
     std::optional<std::size_t> catch_up();
 
+    // Whether messages were stored since the last catch_up().
+    bool behind() const { return messages_->revision() != revision_; }
+
     // Records a laid-out block's exact height.
     void set_exact(std::size_t position, const ChatMessage& message, int height);
 

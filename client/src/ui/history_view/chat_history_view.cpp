@@ -16,6 +16,7 @@
 #include "state/state.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
+#include "ui/history_view/frame_pacer.hpp"
 #include "ui/history_view/full_time.hpp"
 #include "ui/history_view/loading_picture.hpp"
 #include "ui/history_view/message_block.hpp"
@@ -66,7 +67,9 @@ enum class Placement { settled, again };
 
 struct ChatHistoryView::Impl {
     explicit Impl(ChatHistoryView& view)
-        : view(view), auto_scroll([this](int dy) { scroll_by(dy); }) {}
+        : view(view),
+          auto_scroll([this](int dy) { scroll_by(dy); }),
+          frames(*view.viewport(), [this] { show_frame(); }) {}
 
     ChatHistoryView& view;
     const State* state = nullptr;
@@ -98,6 +101,29 @@ struct ChatHistoryView::Impl {
     bool syncing_scroll_bar = false;
     std::vector<Placed> painted;
     AutoScroll auto_scroll;
+    // Messages may come by the thousand between two frames: they are all stored and
+    // counted at once, and drawn at the next frame.
+    FramePacer frames;
+
+    void show_frame() {
+        follow_geometry();
+        ChannelBook* book = current_book();
+        if (book != nullptr) {
+            catch_up(*book);
+        }
+        sync_scroll_bar(book);
+        view.viewport()->update();
+    }
+
+    void catch_up(ChannelBook& book) {
+        const auto first_appended = book.catch_up();
+        // Away from the end, the distance to it must count the new blocks exactly.
+        if (first_appended && offset > 0) {
+            for (std::size_t i = *first_appended; i < book.heights().size(); ++i) {
+                exact(book, i);
+            }
+        }
+    }
 
     void forget_everything() {
         layouts.clear();
@@ -357,27 +383,20 @@ void ChatHistoryView::render(const State& state) {
     d.follow_geometry();
     ChannelBook* book = d.current_book();
     if (book != nullptr) {
-        if (const auto first_appended = book->catch_up()) {
-            dirty = true;
-            // Away from the end, the distance to it must count the new blocks exactly.
-            if (d.offset > 0) {
-                for (std::size_t i = *first_appended; i < book->heights().size(); ++i) {
-                    d.exact(*book, i);
-                }
-            }
-        }
+        // The book catches up at the next frame: a flood costs one catch-up a frame.
+        dirty = dirty || book->behind();
     } else if (!d.painted.empty()) {
         dirty = true;
     }
     dirty = std::exchange(d.book_started, false) || dirty || d.painted_blocks_changed();
-    d.sync_scroll_bar(book);
     if (dirty) {
-        viewport()->update();
+        d.frames.request();
     }
 }
 
 void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
     Impl& d = *impl_;
+    d.frames.drawn();
     d.follow_geometry();
     ChannelBook* book = d.current_book();
     if (book == nullptr) {
@@ -385,7 +404,7 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
         d.sync_scroll_bar(nullptr);
         return;
     }
-    book->catch_up();
+    d.catch_up(*book);
     d.lay_out_frame(*book);
     d.sync_scroll_bar(book);
 
