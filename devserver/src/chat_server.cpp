@@ -8,13 +8,16 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <set>
 #include <string>
 #include <variant>
 
+#include "accept_backoff.hpp"
 #include "chat_session.hpp"
 #include "local_time.hpp"
 #include "protocol/json.hpp"
@@ -212,15 +215,30 @@ asio::awaitable<void> serve_connection(std::shared_ptr<Connection> c, std::share
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<Hub> hub) {
+    AcceptBackoff backoff;
+    asio::steady_timer pause(acceptor.get_executor());
     for (;;) {
         auto [ec, socket] = co_await acceptor.async_accept(use_tuple);
-        if (ec == asio::error::operation_aborted) {
+        // An accept fails only with the system's error numbers (operation_aborted is
+        // ECANCELED).
+        const int error = ec ? ec.value() : 0;
+        if (error == ECANCELED) {
             co_return;
         }
-        if (ec) {
-            hub->log.line("chat: accept failed: " + ec.message());
+        if (error != 0 && AcceptBackoff::passing(error)) {
             continue;
         }
+        if (error != 0) {
+            const auto wait = backoff.failed();
+            if (wait.starts_episode) {
+                hub->log.line(std::string("chat: accept failed: ") + std::strerror(error) +
+                              "; accepting more slowly until it passes");
+            }
+            pause.expires_after(wait.length);
+            co_await pause.async_wait(use_tuple);
+            continue;
+        }
+        backoff.accepted();
         auto c = std::make_shared<Connection>(std::move(socket), hub->log);
         hub->log.line("chat: connection from " + c->peer);
         co_spawn(acceptor.get_executor(), serve_connection(std::move(c), hub), asio::detached);

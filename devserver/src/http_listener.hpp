@@ -1,22 +1,56 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "dev_certificates.hpp"
+#include "log.hpp"
 
 namespace httplib {
 class Server;
 }
+typedef struct ssl_ctx_st SSL_CTX;
 
 namespace devserver {
 
-// An HTTP server of cpp-httplib on 127.0.0.1, served by its own threads from start()
-// until stop() or destruction.
+// What one client may cost an HTTP service.
+struct HttpLimits {
+    // A request that says its body is longer is answered 413 before any of it is read,
+    // and the connection closed; 0 takes no body at all.
+    std::size_t max_body_bytes = 0;
+    // The request line and headers together.
+    std::size_t max_head_bytes = 16 * 1024;
+    // Connections served at once, each on its own thread; the ones beyond are closed
+    // as soon as they are accepted.
+    std::size_t max_connections = 256;
+    // For the TLS handshake.
+    std::chrono::milliseconds handshake{5000};
+    // Before a request begins, the first one included (keep-alive).
+    std::chrono::milliseconds idle{5000};
+    // From the first byte of a request to the last of its body.
+    std::chrono::milliseconds request{10'000};
+    // For each piece of an answer to be taken by the peer.
+    std::chrono::milliseconds write{5000};
+    std::size_t requests_per_connection = 5;
+};
+
+// An HTTP service on 127.0.0.1: cpp-httplib's routing and handlers (server()) behind
+// our own accept loop and connections, so that every wait is bounded (HttpLimits) and
+// an accept that fails for want of descriptors pauses instead of spinning. HTTPS when
+// given TLS files. Served from start() until stop() or destruction.
 class HttpListener {
   public:
-    explicit HttpListener(std::unique_ptr<httplib::Server> server);
+    // `name` starts its log lines ("picture host"). Throws std::runtime_error when the
+    // certificate or key cannot be used.
+    HttpListener(std::string name, HttpLimits limits, Log& log,
+                 std::optional<TlsFiles> tls = std::nullopt);
     ~HttpListener();
     HttpListener(const HttpListener&) = delete;
     HttpListener& operator=(const HttpListener&) = delete;
@@ -28,12 +62,33 @@ class HttpListener {
     void start();
     void stop();
 
-    httplib::Server& server() { return *server_; }
+    // Where the routes are set, before start().
+    httplib::Server& server();
+
+    // Waits for `length` on a handler's thread, or less when the listener stops; false
+    // then.
+    bool pause(std::chrono::milliseconds length) const;
 
   private:
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::atomic<bool> ended_ = false;
+    class Router;
+
+    void accept_loop();
+    void serve(int fd);
+    bool admit();
+    void release();
+
+    std::string name_;
+    HttpLimits limits_;
+    Log& log_;
+    std::unique_ptr<Router> router_;
+    SSL_CTX* tls_ = nullptr;
+    int listen_fd_ = -1;
+    // Readable once stop() begins: every wait of the listener's threads watches it.
+    int wake_fd_ = -1;
+    std::thread accept_thread_;
+    std::mutex mutex_;
+    std::condition_variable all_done_;
+    std::size_t active_ = 0;
 };
 
 }  // namespace devserver

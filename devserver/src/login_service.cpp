@@ -51,13 +51,8 @@ void plain(httplib::Response& res, int status, const char* text) {
 
 std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts,
                                                  Log& log) {
-    auto server =
-        std::make_unique<httplib::SSLServer>(tls.server_cert.c_str(), tls.server_key.c_str());
-    if (!server->is_valid()) {
-        throw std::runtime_error("cannot use " + tls.server_cert.string() + " and " +
-                                 tls.server_key.string() + " for TLS");
-    }
-    server->set_payload_max_length(max_login_body_bytes);
+    auto listener = std::make_unique<HttpListener>("login service", login_service_limits, log, tls);
+    httplib::Server* server = &listener->server();
     server->Post("/login", [&accounts, &log](const httplib::Request& req, httplib::Response& res) {
         auto details = parse_login_details(req.body);
         if (!details) {
@@ -92,7 +87,7 @@ std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& 
     server->Patch("/login", not_allowed);
     server->Delete("/login", not_allowed);
     server->Options("/login", not_allowed);
-    return std::make_unique<HttpListener>(std::move(server));
+    return listener;
 }
 
 }  // namespace devserver

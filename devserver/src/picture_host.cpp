@@ -5,7 +5,8 @@
 namespace devserver {
 
 std::unique_ptr<HttpListener> make_picture_host(const PictureSet& pictures, Log& log) {
-    auto server = std::make_unique<httplib::Server>();
+    auto listener = std::make_unique<HttpListener>("picture host", picture_host_limits, log);
+    httplib::Server* server = &listener->server();
     // Logged by the handlers, before the answer is sent: whoever has the answer can find
     // its line in the log already.
     auto logged = [&log](const httplib::Request& req, const httplib::Response& res) {
@@ -35,7 +36,7 @@ std::unique_ptr<HttpListener> make_picture_host(const PictureSet& pictures, Log&
     server->Patch(".*", not_found);
     server->Delete(".*", not_found);
     server->Options(".*", not_found);
-    return std::make_unique<HttpListener>(std::move(server));
+    return listener;
 }
 
 }  // namespace devserver

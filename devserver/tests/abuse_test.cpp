@@ -1,0 +1,249 @@
+// chat-devserver as a child process under the load an attacker on this machine could
+// make: each case bounded in time and in the connections it opens.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "protocol/json.hpp"
+#include "server_process.hpp"
+#include "temp_dir.hpp"
+#include "test_clients.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+
+namespace devserver {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* password = "abuse-test-password";
+
+// Open TCP connections that send nothing unless told to.
+class Connections {
+  public:
+    Connections(std::uint16_t port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fds_.push_back(fd);
+        }
+    }
+    ~Connections() { close(); }
+    void close() {
+        for (int fd : fds_) {
+            ::close(fd);
+        }
+        fds_.clear();
+    }
+    // What the peer has not read stays queued; a failed send is passed over.
+    void send_each(std::string_view bytes) {
+        for (int fd : fds_) {
+            [[maybe_unused]] auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        }
+    }
+
+  private:
+    std::vector<int> fds_;
+};
+
+std::string login_body() {
+    return *protocol::encode(protocol::LoginDetails{"alice", password});
+}
+
+std::string token(ServerProcess& server) {
+    auto answer =
+        http_request("POST", "https://localhost:" + std::to_string(server.auth_port()) + "/login",
+                     login_body(), server.ca_file());
+    EXPECT_EQ(answer.status, 200) << answer.error;
+    auto value = protocol::decode_json_string(answer.body);
+    return value ? *value : "";
+}
+
+struct HugePost {
+    long status = 0;
+    std::size_t bytes_sent = 0;
+};
+
+// A POST that says its body is 2 GB and would send one, as curl does: with or without
+// asking first (Expect: 100-continue).
+HugePost post_two_gigabytes(const std::string& url, const std::string& ca_file, bool ask_first) {
+    HugePost result;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{2} << 30);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &result.bytes_sent);
+    curl_easy_setopt(
+        curl, CURLOPT_READFUNCTION, +[](char* buffer, size_t size, size_t count, void* sent) {
+            std::memset(buffer, 'x', size * count);
+            *static_cast<std::size_t*>(sent) += size * count;
+            return size * count;
+        });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION,
+        +[](char*, size_t size, size_t count, void*) { return size * count; });
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    if (!ca_file.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+    }
+    curl_slist* headers = curl_slist_append(nullptr, ask_first ? "X-Ask: first" : "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+TEST(Abuse, BodiesOfTwoGigabytesAreRefusedBeforeTheyAreRead) {
+    TempDir dir;
+    ServerProcess server(dir.path() / "data", password);
+    const std::size_t started_with = server.peak_resident_bytes();
+    const std::string pictures = "http://127.0.0.1:" + std::to_string(server.picture_port());
+    const std::string login = "https://localhost:" + std::to_string(server.auth_port()) + "/login";
+    struct Case {
+        std::string url;
+        std::string ca_file;
+        bool ask_first;
+    };
+    const Case cases[] = {
+        {pictures + "/images/cat.png", "", false},
+        {pictures + "/", "", true},
+        {login, server.ca_file(), false},
+        {login, server.ca_file(), true},
+    };
+    for (const auto& c : cases) {
+        auto answer = post_two_gigabytes(c.url, c.ca_file, c.ask_first);
+        EXPECT_EQ(answer.status, 413) << c.url << " asking first: " << c.ask_first;
+        EXPECT_LT(answer.bytes_sent, 16u << 20) << c.url;
+    }
+    // A body of no stated length, where none is taken.
+    ChatClient chunked(server.picture_port());
+    chunked.send_raw("POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+    EXPECT_EQ(chunked.read_line(), "HTTP/1.1 413 Payload Too Large\r");
+
+    // Under AddressSanitizer a server starts with about 100 MB of its own: what the
+    // requests added is what counts there.
+    EXPECT_LT(server.peak_resident_bytes() - started_with, 64u << 20);
+#ifndef UNDER_ADDRESS_SANITIZER
+    EXPECT_LT(server.peak_resident_bytes(), 100u << 20);
+#endif
+    // Served as before.
+    EXPECT_EQ(http_request("GET", pictures + "/images/cat.png").status, 200);
+    EXPECT_NE(server.output().find("picture host: POST /images/cat.png 413"), std::string::npos);
+}
+
+TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
+    TempDir dir;
+    ServerProcess server(dir.path() / "data", password);
+    const std::string chat_token = token(server);
+    std::vector<std::unique_ptr<Connections>> idle;
+    std::vector<std::unique_ptr<Connections>> slow;
+    for (auto port : {server.picture_port(), server.auth_port(), server.chat_port()}) {
+        idle.push_back(std::make_unique<Connections>(port, 200));
+        slow.push_back(std::make_unique<Connections>(port, 50));
+    }
+    slow[0]->send_each("GET /images/cat.png HTTP/1.1\r\n");
+    slow[1]->send_each("\x16\x03\x01");  // the start of a TLS record
+    slow[2]->send_each("{\"auth");
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        while (!done) {
+            slow[0]->send_each("X-Slow: 1\r\n");
+            slow[1]->send_each("\x01");
+            slow[2]->send_each("x");
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    std::this_thread::sleep_for(1s);
+
+    auto within_two_seconds = [](const char* what, auto&& act) {
+        const auto start = Clock::now();
+        act();
+        EXPECT_LT(Clock::now() - start, 2s) << what;
+    };
+    within_two_seconds("picture", [&] {
+        auto cat = http_request(
+            "GET", "http://127.0.0.1:" + std::to_string(server.picture_port()) + "/images/cat.png");
+        EXPECT_EQ(cat.status, 200) << cat.error;
+    });
+    within_two_seconds("login", [&] { EXPECT_FALSE(token(server).empty()); });
+    within_two_seconds("chat line", [&] {
+        ChatClient client(server.chat_port());
+        auto data = client.sign_in(chat_token);
+        client.send({protocol::ClientPacket::Message{data.channels.front().id, "still here"}});
+        auto echo = client.read();
+        ASSERT_TRUE(echo);
+        EXPECT_TRUE(std::holds_alternative<protocol::ServerPacket::NewMessage>(echo->value));
+    });
+    done = true;
+    trickle.join();
+}
+
+TEST(Abuse, OutOfDescriptorsTheServerRestsAndServesAgainAfterwards) {
+#ifdef UNDER_ADDRESS_SANITIZER
+    // The sanitizers' runtime needs descriptors of its own (its type checks among
+    // them), and reports errors that are not there when it finds none.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
+    TempDir dir;
+    ServerProcess server(dir.path() / "data", password, 128);
+    const std::string chat_token = token(server);
+    // More than the server can take: each accepted one holds a descriptor until closed.
+    Connections chat(server.chat_port(), 150);
+    std::this_thread::sleep_for(500ms);
+    Connections pictures(server.picture_port(), 20);
+    std::this_thread::sleep_for(500ms);
+
+    const auto start = Clock::now();
+    const double cpu_before = server.cpu_seconds();
+    std::this_thread::sleep_for(1500ms);
+    const double cpu = server.cpu_seconds() - cpu_before;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LT(cpu / wall, 0.2) << cpu << " s of CPU in " << wall << " s";
+    const std::string output = server.output();
+    std::size_t failures = 0;
+    for (auto at = output.find("accept failed"); at != std::string::npos;
+         at = output.find("accept failed", at + 1)) {
+        ++failures;
+    }
+    EXPECT_GE(failures, 1u);
+    EXPECT_LE(failures, 4u) << output.substr(output.size() -
+                                             std::min<std::size_t>(output.size(), 2000));
+
+    chat.close();
+    pictures.close();
+    const auto deadline = Clock::now() + 10s;
+    long status = 0;
+    while (status != 200 && Clock::now() < deadline) {
+        status = http_request("GET", "http://127.0.0.1:" + std::to_string(server.picture_port()) +
+                                         "/images/cat.png")
+                     .status;
+    }
+    EXPECT_EQ(status, 200);
+    ChatClient client(server.chat_port());
+    EXPECT_EQ(client.sign_in(chat_token).name, "n00bs demo");
+}
+
+}  // namespace
+}  // namespace devserver
