@@ -8,6 +8,7 @@
 #include <string>
 
 #include "protocol/json.hpp"
+#include "sign_in_throttle.hpp"
 
 namespace devserver {
 
@@ -53,7 +54,12 @@ std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& 
                                                  Log& log) {
     auto listener = std::make_unique<HttpListener>("login service", login_service_limits, log, tls);
     httplib::Server* server = &listener->server();
-    server->Post("/login", [&accounts, &log](const httplib::Request& req, httplib::Response& res) {
+    // Kept by the handler, which the listener owns; a failure's wait ends early when
+    // the listener stops.
+    auto throttle = std::make_shared<SignInThrottle>();
+    const HttpListener& waits = *listener;
+    server->Post("/login", [&accounts, &log, throttle, &waits](const httplib::Request& req,
+                                                               httplib::Response& res) {
         auto details = parse_login_details(req.body);
         if (!details) {
             plain(res, 400, "The body must be {\"username\":...,\"hashword\":...}\n");
@@ -68,11 +74,14 @@ std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& 
             return;
         }
         if (!token) {
+            waits.pause(
+                throttle->failed(details->username, req.remote_addr, SignInThrottle::Clock::now()));
             // The name is not logged: it may be a password typed in the wrong field.
             log.line("login service: refused a sign-in");
             plain(res, 401, "Unknown user or wrong password\n");
             return;
         }
+        throttle->succeeded(details->username, req.remote_addr);
         log.line("login service: token issued to " + printable(details->username));
         std::string body;
         protocol::append_json_string(body, *token);

@@ -161,6 +161,22 @@ TEST_F(ServerTest, LoginServiceAnswers) {
     EXPECT_FALSE(logged_containing(demo_password));
 }
 
+TEST_F(ServerTest, GuessingSlowsDownAndTheRightPasswordStillGetsIn) {
+    using namespace std::chrono_literals;
+    auto timed = [&](std::string_view user, std::string_view password, long status) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(login(user, password).status, status) << user << " " << password;
+        return std::chrono::steady_clock::now() - start;
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_LT(timed("alice", "guess", 401), 200ms);
+    }
+    EXPECT_GE(timed("alice", "guess", 401), 250ms);
+    EXPECT_GE(timed("mallory", "guess", 401), 500ms);  // an unknown name, the same address
+    EXPECT_LT(timed("alice", demo_password, 200), 200ms);
+    EXPECT_LT(timed("alice", "guess", 401), 200ms);
+}
+
 TEST_F(ServerTest, ChatSignInComesFirst) {
     ChatClient client(server->chat_port());
     client.send({ClientPacket::Message{1, "too early"}});
