@@ -31,7 +31,7 @@ const Timestamp t3 = at(2024, 1, 1, 10, 0, 2);
 
 std::vector<std::int64_t> ids_in_order(const ChannelMessages& list) {
     std::vector<std::int64_t> ids;
-    for (const ChatMessage& m : list)
+    for (const StoredMessage& m : list)
         ids.push_back(m.id);
     return ids;
 }
@@ -181,7 +181,7 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
         MessageHistory pushed;
         std::vector<Timestamp> placed;  // the timestamps in order, kept the slow way
         std::vector<std::int64_t> placed_ids;
-        std::vector<const ChatMessage*> addresses;
+        std::vector<const StoredMessage*> addresses;
         for (std::size_t i = 0; i < arrivals.size(); ++i) {
             auto place = std::upper_bound(placed.begin(), placed.end(), arrivals[i]);
             std::size_t expected_position = static_cast<std::size_t>(place - placed.begin());
@@ -194,7 +194,7 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
                 const ChannelMessages& read = *pushed.find(1);
                 ASSERT_EQ(read.size(), placed.size());
                 std::size_t at = 0;
-                for (const ChatMessage& m : read) {
+                for (const StoredMessage& m : read) {
                     ASSERT_EQ(m.id, placed_ids[at]) << "round " << round << " arrival " << i;
                     ASSERT_EQ(read.position_of(m), at);
                     ++at;
@@ -216,7 +216,7 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
 
         ASSERT_EQ(list.size(), reference.size());
         std::size_t position = 0;
-        for (const ChatMessage& m : list) {
+        for (const StoredMessage& m : list) {
             ASSERT_EQ(m.id, reference[position].id) << "round " << round << " at " << position;
             ASSERT_EQ(&list[position], &m);
             ASSERT_EQ(list.position_of(m), position);
@@ -234,7 +234,7 @@ TEST(ChannelMessages, PositionOfAForeignMessageIsSize) {
     ChannelMessages list, other;
     list.insert(message(1, t1));
     other.insert(message(1, t1));
-    ChatMessage copy = list[0];
+    StoredMessage copy = list[0];
     EXPECT_EQ(list.position_of(other[0]), 1u);
     EXPECT_EQ(list.position_of(copy), 1u);
     EXPECT_EQ(list.position_of(list[0]), 0u);

@@ -354,7 +354,7 @@ class HistoryView : public InSourceTree {
         return block.top_left.y() + std::ceil(block.geometry.height - 1e-6);
     }
 
-    const ChatMessage& last(std::int64_t channel = 1) const {
+    const StoredMessage& last(std::int64_t channel = 1) const {
         const ChannelMessages& messages = *state.history.find(channel);
         return messages[messages.size() - 1];
     }

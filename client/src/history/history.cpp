@@ -5,6 +5,8 @@
 
 #include "history/detail/chunks.hpp"
 #include "history/detail/index.hpp"
+#include "history/detail/text_store.hpp"
+#include "history/detail/user_book.hpp"
 
 using history_detail::Key;
 
@@ -16,7 +18,9 @@ using history_detail::Key;
 // answer or a shuffled burst costs one sort and one merge rather than a search and a
 // move per message.
 struct ChannelMessages::Impl {
-    history_detail::MessageChunks messages;      // arrival order, stable addresses
+    history_detail::MessageChunks messages;  // arrival order, stable addresses
+    history_detail::TextStore texts;
+    history_detail::UserBook users;
     mutable history_detail::OrderedIndex order;  // timestamp order of the placed keys
     mutable std::vector<Key> pending;            // keys below the tail, not placed yet
     std::uint32_t tail = 0;
@@ -29,7 +33,8 @@ struct ChannelMessages::Impl {
 
     void insert(ChatMessage&& message) {
         Key key = Key::of(message.timestamp, messages.size());
-        messages.push(std::move(message));
+        messages.push({message.id, message.channel_id, users.keep(std::move(message.user)),
+                       message.timestamp, texts.keep(message.content)});
         ++revision;
         if (size() == 0 || greatest < key) {
             greatest = key;
@@ -79,12 +84,12 @@ std::size_t ChannelMessages::size() const noexcept {
     return impl_ ? impl_->size() : 0;
 }
 
-const ChatMessage& ChannelMessages::operator[](std::size_t position) const {
+const StoredMessage& ChannelMessages::operator[](std::size_t position) const {
     impl_->settle();
     return impl_->messages[impl_->arrival_at(position)];
 }
 
-std::size_t ChannelMessages::position_of(const ChatMessage& message) const {
+std::size_t ChannelMessages::position_of(const StoredMessage& message) const {
     if (!impl_)
         return size();
     std::optional<std::uint32_t> arrival = impl_->messages.arrival_of(&message);

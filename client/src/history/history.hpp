@@ -4,20 +4,52 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "protocol/records.hpp"
 #include "protocol/timestamp.hpp"
 
-// One stored chat message, built from a NewMessage packet field by field.
+// One received chat message, built from a NewMessage packet field by field, as the
+// history takes it.
 struct ChatMessage {
     std::int64_t id = 0;
     protocol::User user;
     std::int64_t channel_id = 0;
     protocol::Timestamp timestamp;
     std::string content;
+};
+
+// A stored message's text: a view into its channel's text store, which never moves
+// or frees it while the channel lives.
+class StoredText {
+  public:
+    StoredText(const char* data, std::uint32_t size) : data_(data), size_(size) {}
+    std::string_view view() const { return {data_, size_}; }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    std::size_t size() const { return size_; }
+    friend bool operator==(const StoredText& a, std::string_view b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const StoredText& text) {
+        return out << text.view();
+    }
+
+  private:
+    const char* data_;
+    std::uint32_t size_;
+};
+
+// One message as its channel keeps it: the author's details are stored once per
+// channel, the text in the channel's text store.
+struct StoredMessage {
+    std::int64_t id = 0;
+    std::int64_t channel_id = 0;
+    const protocol::User& user;
+    protocol::Timestamp timestamp;
+    StoredText content;
 };
 
 // One channel's messages ordered by timestamp, oldest first; equal timestamps keep
@@ -37,11 +69,11 @@ class ChannelMessages {
     bool empty() const noexcept { return size() == 0; }
 
     // The message at `position` in timestamp order (0 is the oldest).
-    const ChatMessage& operator[](std::size_t position) const;
+    const StoredMessage& operator[](std::size_t position) const;
 
     // Position of a stored message of this channel, found by its timestamp and arrival;
     // size() for a message that is not one of this channel's.
-    std::size_t position_of(const ChatMessage& message) const;
+    std::size_t position_of(const StoredMessage& message) const;
 
     // Stores the message at its place in timestamp order; returns its position.
     std::size_t insert(ChatMessage message);
@@ -96,10 +128,10 @@ class MessageHistory {
 class ChannelMessages::const_iterator {
   public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = ChatMessage;
+    using value_type = StoredMessage;
     using difference_type = std::ptrdiff_t;
-    using pointer = const ChatMessage*;
-    using reference = const ChatMessage&;
+    using pointer = const StoredMessage*;
+    using reference = const StoredMessage&;
 
     const_iterator() = default;
     reference operator*() const;

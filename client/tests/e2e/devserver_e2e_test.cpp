@@ -134,8 +134,8 @@ TEST(ClientWithDevServer, KeepsTheFirstChannelsHistoryInOrder) {
     for (const auto& m : expected)
         want.push_back(m.id);
     std::vector<std::int64_t> got;
-    const ChatMessage* previous = nullptr;
-    for (const ChatMessage& m : *messages) {
+    const StoredMessage* previous = nullptr;
+    for (const StoredMessage& m : *messages) {
         if (previous) {
             EXPECT_LE(previous->timestamp, m.timestamp) << m.id;
         }

@@ -23,7 +23,7 @@ class MessageChunks {
     MessageChunks(const MessageChunks&) = delete;
     MessageChunks& operator=(const MessageChunks&) = delete;
     ~MessageChunks() {
-        std::allocator<ChatMessage> allocator;
+        std::allocator<StoredMessage> allocator;
         for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
             std::uint32_t first = first_arrival(chunk);
             std::uint32_t stored = std::min(capacity(chunk), size_ - first);
@@ -34,31 +34,31 @@ class MessageChunks {
 
     std::uint32_t size() const noexcept { return size_; }
 
-    const ChatMessage& operator[](std::uint32_t arrival) const {
+    const StoredMessage& operator[](std::uint32_t arrival) const {
         auto [chunk, slot] = locate(arrival);
         return chunks_[chunk][slot];
     }
 
     // Stores the message as the next arrival.
-    const ChatMessage& push(ChatMessage&& message) {
+    const StoredMessage& push(const StoredMessage& message) {
         auto [chunk, slot] = locate(size_);
         if (chunk == chunks_.size())
             add_chunk();
-        ChatMessage* stored = std::construct_at(chunks_[chunk] + slot, std::move(message));
+        StoredMessage* stored = std::construct_at(chunks_[chunk] + slot, message);
         ++size_;
         return *stored;
     }
 
     // The arrival number of a message stored here, found by its address.
-    std::optional<std::uint32_t> arrival_of(const ChatMessage* message) const {
-        std::less<const ChatMessage*> before;
+    std::optional<std::uint32_t> arrival_of(const StoredMessage* message) const {
+        std::less<const StoredMessage*> before;
         auto after = std::upper_bound(
             by_address_.begin(), by_address_.end(), message,
-            [&](const ChatMessage* m, std::uint32_t chunk) { return before(m, chunks_[chunk]); });
+            [&](const StoredMessage* m, std::uint32_t chunk) { return before(m, chunks_[chunk]); });
         if (after == by_address_.begin())
             return std::nullopt;
         std::uint32_t chunk = *(after - 1);
-        const ChatMessage* base = chunks_[chunk];
+        const StoredMessage* base = chunks_[chunk];
         if (!before(message, base + capacity(chunk)))
             return std::nullopt;
         std::uint32_t arrival = first_arrival(chunk) + static_cast<std::uint32_t>(message - base);
@@ -96,13 +96,13 @@ class MessageChunks {
 
     void add_chunk() {
         std::size_t chunk = chunks_.size();
-        std::allocator<ChatMessage> allocator;
-        ChatMessage* base = allocator.allocate(capacity(chunk));
+        std::allocator<StoredMessage> allocator;
+        StoredMessage* base = allocator.allocate(capacity(chunk));
         try {
             chunks_.push_back(base);
-            std::less<const ChatMessage*> before;
+            std::less<const StoredMessage*> before;
             auto at = std::upper_bound(by_address_.begin(), by_address_.end(), base,
-                                       [&](const ChatMessage* m, std::uint32_t other) {
+                                       [&](const StoredMessage* m, std::uint32_t other) {
                                            return before(m, chunks_[other]);
                                        });
             by_address_.insert(at, static_cast<std::uint32_t>(chunk));
@@ -113,7 +113,7 @@ class MessageChunks {
         }
     }
 
-    std::vector<ChatMessage*> chunks_;       // owned, in arrival order
+    std::vector<StoredMessage*> chunks_;     // owned, in arrival order
     std::vector<std::uint32_t> by_address_;  // chunk numbers ordered by base address
     std::uint32_t size_ = 0;
 };

@@ -32,7 +32,7 @@ std::optional<std::size_t> ChannelBook::catch_up() {
     return known;
 }
 
-void ChannelBook::set_exact(std::size_t position, const ChatMessage& message, int height) {
+void ChannelBook::set_exact(std::size_t position, const StoredMessage& message, int height) {
     heights_.set(position, height);
     exact_.insert_or_assign(&message, height);
 }

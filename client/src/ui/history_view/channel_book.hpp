@@ -29,7 +29,7 @@ class ChannelBook {
     bool behind() const { return messages_->revision() != revision_; }
 
     // Records a laid-out block's exact height.
-    void set_exact(std::size_t position, const ChatMessage& message, int height);
+    void set_exact(std::size_t position, const StoredMessage& message, int height);
 
     const ChannelMessages* messages() const { return messages_; }
     const HeightIndex& heights() const { return heights_; }
@@ -42,7 +42,7 @@ class ChannelBook {
     int estimate_ = 0;
     HeightIndex heights_;
     // Message blocks are keyed by address: stored messages never move.
-    std::unordered_map<const ChatMessage*, int> exact_;
+    std::unordered_map<const StoredMessage*, int> exact_;
 };
 
 }  // namespace history_view

@@ -54,7 +54,7 @@ struct CachedBlock {
 
 // A block placed in the viewport by the last layout pass.
 struct Placed {
-    const ChatMessage* message = nullptr;
+    const StoredMessage* message = nullptr;
     const BlockLayout* layout = nullptr;
     std::int64_t top = 0;
 };
@@ -89,7 +89,7 @@ struct ChatHistoryView::Impl {
     QFont layout_font;
     BlockFonts fonts;
     const int estimate = estimated_block_height();
-    std::unordered_map<const ChatMessage*, CachedBlock> layouts;
+    std::unordered_map<const StoredMessage*, CachedBlock> layouts;
     std::uint64_t frame = 0;
 
     std::unordered_map<std::int64_t, ChannelBook> books;
@@ -168,7 +168,7 @@ struct ChatHistoryView::Impl {
     }
 
     const BlockLayout& exact(ChannelBook& book, std::size_t position) {
-        const ChatMessage& message = (*book.messages())[position];
+        const StoredMessage& message = (*book.messages())[position];
         auto found = layouts.find(&message);
         if (found == layouts.end()) {
             found = layouts.emplace(&message, CachedBlock{BlockLayout(message, fonts)}).first;

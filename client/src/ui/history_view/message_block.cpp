@@ -91,14 +91,16 @@ QString with_line_separators(QString text) {
 
 }  // namespace
 
-BlockLayout::BlockLayout(const ChatMessage& message, const BlockFonts& fonts) {
+BlockLayout::BlockLayout(const BlockSource& message, const BlockFonts& fonts) {
     using namespace block;
     // Line 1: the name and the time, centred in a line as high as the taller of them.
     const qreal name_box = exact_line_height(name_size);
     const qreal time_box = exact_line_height(time_size);
     const qreal first_line = std::max(name_box, time_box);
     name_ = std::make_unique<QTextLayout>(
-        with_line_separators(QString::fromStdString(message.user.name)), fonts.name);
+        with_line_separators(
+            QString::fromUtf8(message.name.data(), static_cast<qsizetype>(message.name.size()))),
+        fonts.name);
     const qreal name_width = lay_out_lines(*name_, 0, name_box).first;
     time_ = std::make_unique<QTextLayout>(format_time(message.timestamp), fonts.time);
     const qreal time_width = lay_out_lines(*time_, 0, time_box).first;
@@ -120,7 +122,7 @@ BlockLayout::BlockLayout(const ChatMessage& message, const BlockFonts& fonts) {
     geometry_.width = -1;  // not fitted yet
 }
 
-BlockLayout::BlockLayout(const ChatMessage& message, const images::ImageCache& cache, qreal width,
+BlockLayout::BlockLayout(const BlockSource& message, const images::ImageCache& cache, qreal width,
                          const BlockFonts& fonts, PixmapCache& pixmaps, qreal device_pixel_ratio)
     : BlockLayout(message, fonts) {
     take_pictures(cache, pixmaps, device_pixel_ratio);

@@ -90,9 +90,20 @@ struct BlockGeometry {
 
 // A block as the view last painted it; `top_left` is in the viewport's coordinates.
 struct PaintedBlock {
-    const ChatMessage* message = nullptr;
+    const StoredMessage* message = nullptr;
     QPointF top_left;
     BlockGeometry geometry;
+};
+
+// What a block shows of a message, stored or not.
+struct BlockSource {
+    BlockSource(const StoredMessage& m)
+        : name(m.user.name), timestamp(m.timestamp), content(m.content) {}
+    BlockSource(const ChatMessage& m)
+        : name(m.user.name), timestamp(m.timestamp), content(m.content) {}
+    std::string_view name;
+    protocol::Timestamp timestamp;
+    std::string_view content;
 };
 
 // One message laid out, ready to paint. What does not depend on the width (the name
@@ -102,8 +113,8 @@ struct PaintedBlock {
 class BlockLayout {
   public:
     // The width-independent part only: fit() and take_pictures() complete it.
-    BlockLayout(const ChatMessage& message, const BlockFonts& fonts);
-    BlockLayout(const ChatMessage& message, const images::ImageCache& cache, qreal width,
+    BlockLayout(const BlockSource& message, const BlockFonts& fonts);
+    BlockLayout(const BlockSource& message, const images::ImageCache& cache, qreal width,
                 const BlockFonts& fonts, PixmapCache& pixmaps, qreal device_pixel_ratio);
     BlockLayout(BlockLayout&&) noexcept;
     BlockLayout& operator=(BlockLayout&&) noexcept;
