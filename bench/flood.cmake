@@ -8,9 +8,7 @@ add_executable(flood_bench
     ${CMAKE_CURRENT_LIST_DIR}/flood_frames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/x_display.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ingest_lines.cpp
-    ${PROJECT_SOURCE_DIR}/client/tests/net_test_server.cpp
 )
-target_include_directories(flood_bench PRIVATE ${PROJECT_SOURCE_DIR}/client/tests)
-target_link_libraries(flood_bench PRIVATE protocol bench_ratio PkgConfig::XCB_DAMAGE)
+target_link_libraries(flood_bench PRIVATE protocol chat_line_peer bench_ratio PkgConfig::XCB_DAMAGE)
 target_compile_definitions(flood_bench PRIVATE CLIENT_BINARY="$<TARGET_FILE:client>")
 add_dependencies(flood_bench client)

@@ -32,7 +32,7 @@
 
 #include "flood_frames.hpp"
 #include "ingest_lines.hpp"
-#include "net_test_server.hpp"
+#include "line_peer.hpp"
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "x_display.hpp"
@@ -179,18 +179,6 @@ struct Setup {
     std::filesystem::path directory;  // no .env on the way up
 };
 
-// Waits up to `limit` for the client to connect.
-std::optional<net_test::Peer> accept_within(net_test::Server& server,
-                                            std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!server.has_pending_connection()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(10ms);
-    }
-    return server.accept();
-}
-
 void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
     if (!setup->display->ready()) {
         state.SkipWithError("Xvfb did not start");
@@ -204,26 +192,26 @@ void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
     double growth_bytes = 0;
     for (auto _ : state) {
         FrameCounter counter(setup->display->name());
-        net_test::Server server;
+        loopback::LineListener server;
         Client client(*setup->display, server.host(), setup->directory);
-        std::optional<net_test::Peer> peer = accept_within(server, 20s);
-        if (!counter.ready() || client.pid() <= 0 || !peer || !peer->read_line()) {
+        loopback::LinePeer peer = server.accept(20s);
+        if (!counter.ready() || client.pid() <= 0 || !peer.read_line()) {
             state.SkipWithError("the client did not start or connect");
             return;
         }
         // Signed in, then the channels: the main screen shows the first one.
         const protocol::ServerPacket signed_in{
             protocol::ServerPacket::LoginSuccess{{1000, "member_0", false}}};
-        peer->write(*protocol::encode(signed_in) + "\n" + ingest_lines::server_data() + "\n");
+        peer.send(*protocol::encode(signed_in) + "\n" + ingest_lines::server_data() + "\n");
         if (!setup->display->wait_for_map(20s)) {
             state.SkipWithError("the window was never shown");
             return;
         }
         const Usage before = when_idle(client.pid());
         const long frames_before = counter.frames();
-        peer->write(first);
+        peer.send(first);
         const Usage after_first = when_idle(client.pid());
-        peer->write(rest);
+        peer.send(rest);
         const Usage after = when_idle(client.pid());
         state.SetIterationTime(after.cpu_seconds - before.cpu_seconds);
         frames += static_cast<double>(counter.frames() - frames_before);

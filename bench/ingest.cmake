@@ -4,7 +4,5 @@
 add_executable(ingest_bench
     ${CMAKE_CURRENT_LIST_DIR}/ingest_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ingest_lines.cpp
-    ${PROJECT_SOURCE_DIR}/client/tests/net_test_server.cpp
 )
-target_include_directories(ingest_bench PRIVATE ${PROJECT_SOURCE_DIR}/client/tests)
-target_link_libraries(ingest_bench PRIVATE chat_app bench_ratio)
+target_link_libraries(ingest_bench PRIVATE chat_app chat_line_peer bench_ratio)

@@ -21,7 +21,7 @@
 
 #include "app/runtime.hpp"
 #include "ingest_lines.hpp"
-#include "net_test_server.hpp"
+#include "line_peer.hpp"
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "ui/theme.hpp"
@@ -69,26 +69,26 @@ void BM_Ingest(benchmark::State& state) {
 
     for (auto _ : state) {
         state.PauseTiming();
-        net_test::Server server;
+        loopback::LineListener server;
         setenv("HOST", server.host().c_str(), 1);
         setenv("TOKEN", "bench-token", 1);
         auto runtime = std::make_unique<Runtime>();
         runtime->open();
-        net_test::Peer peer = server.accept();
+        loopback::LinePeer peer = server.accept();
         if (!peer.read_line()) {
             state.SkipWithError("the client sent no token");
             return;
         }
         // Channels first, so that the messages land in the channel on screen and the
         // others, as in a session.
-        peer.write(opening);
+        peer.send(opening);
         pump_until([&] { return !runtime->state().channels.empty(); });
         state.ResumeTiming();
         const double gui_before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const double process_before = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
 
         std::thread writer([&] {
-            peer.write(stream);
+            peer.send(stream);
             server_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         });
         pump_until([&] { return stored_messages(runtime->state()) == count; });

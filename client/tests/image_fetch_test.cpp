@@ -12,7 +12,7 @@
 
 #include "http_test_server.hpp"
 #include "images/downloader.hpp"
-#include "net_test_server.hpp"
+#include "line_peer.hpp"
 
 namespace {
 
@@ -162,7 +162,7 @@ TYPED_TEST(Fetch, ClosedPortFails) {
 // bytes and one that is merely too slow in all: each download ends as a failed one
 // once its limit has passed, instead of holding its transfer for ever.
 TYPED_TEST(Fetch, StalledTransfersFailAtTheirTimeout) {
-    net_test::Server silent;  // listens, so connections are taken, but never reads
+    loopback::LineListener silent;  // listens, so connections are taken, but never reads
     HttpTestServer stalling;
     Response partial = ok(std::string(100, 'x'));
     partial.announced_length = 1 << 20;

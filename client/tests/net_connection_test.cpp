@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "line_peer.hpp"
 #include "net/connection.hpp"
-#include "net_test_server.hpp"
 #include "protocol/debug_form.hpp"
 #include "protocol/json.hpp"
 
@@ -153,7 +153,7 @@ std::string undefined(const std::string& description) {
 const std::string socket_closed = "SocketClosed";
 
 TEST(Connection, TokenGoesFirstThenQueuedPacketsInTheirOrder) {
-    net_test::Server server;
+    loopback::LineListener server;
     testing::internal::CaptureStdout();
     Client client(server.host(), "tøken \"1\"");
     net::PacketSender& sender = client.connected();
@@ -168,7 +168,7 @@ TEST(Connection, TokenGoesFirstThenQueuedPacketsInTheirOrder) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Establishing connection to " + server.host() + "...\n");
 
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     EXPECT_EQ(peer.read_line(), R"({"auth_token":"tøken \"1\""})");
     for (const auto& packet : sent) {
         EXPECT_EQ(peer.read_line(), client_json(packet));
@@ -176,17 +176,17 @@ TEST(Connection, TokenGoesFirstThenQueuedPacketsInTheirOrder) {
 }
 
 TEST(Connection, ServerLinesBecomeEventsUntilTheStreamEnds) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     client.connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
 
     testing::internal::CaptureStderr();
     // CRLF, an empty line, a line that is no packet, LF, and a last line without LF.
     std::string last = server_line(new_message(2));
     last.pop_back();
     ASSERT_TRUE(
-        peer.write(login_line + "\r\n" + "\n" + "not json\n" + server_line(new_message(1)) + last));
+        peer.send(login_line + "\r\n" + "\n" + "not json\n" + server_line(new_message(1)) + last));
     peer.shutdown_write();
 
     EXPECT_EQ(client.received(), login_packet);
@@ -200,11 +200,11 @@ TEST(Connection, ServerLinesBecomeEventsUntilTheStreamEnds) {
 }
 
 TEST(Connection, InvalidUtf8EndsTheConnectionAndEverySendIsClosed) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     net::PacketSender& sender = client.connected();
-    net_test::Peer peer = server.accept();
-    ASSERT_TRUE(peer.write(login_line + "\n" + "{\"x\":\"\xff\"}\n" + login_line + "\n"));
+    loopback::LinePeer peer = server.accept();
+    ASSERT_TRUE(peer.send(login_line + "\n" + "{\"x\":\"\xff\"}\n" + login_line + "\n"));
 
     EXPECT_EQ(client.received(), login_packet);
     auto reason = client.disconnected();
@@ -221,12 +221,12 @@ TEST(Connection, InvalidUtf8EndsTheConnectionAndEverySendIsClosed) {
 }
 
 TEST(Connection, OverLongLineEndsTheConnection) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     client.connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     // The client may hang up while this is still being written.
-    std::thread writer([&] { peer.write(std::string(16 * 1024 * 1024 + 2, 'a')); });
+    std::thread writer([&] { peer.send(std::string(16 * 1024 * 1024 + 2, 'a')); });
 
     auto reason = client.disconnected();
     writer.join();
@@ -236,7 +236,7 @@ TEST(Connection, OverLongLineEndsTheConnection) {
 }
 
 TEST(Connection, MalformedPacketIsReportedAndNotWritten) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     net::PacketSender& sender = client.connected();
     const ClientPacket bad{ClientPacket::Message{1, "bad \xc3("}};
@@ -245,7 +245,7 @@ TEST(Connection, MalformedPacketIsReportedAndNotWritten) {
     testing::internal::CaptureStderr();
     ASSERT_EQ(sender.try_send(bad), SendResult::Sent);
     ASSERT_EQ(sender.try_send(good), SendResult::Sent);
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     EXPECT_EQ(peer.read_line(), R"({"auth_token":"secret"})");
     EXPECT_EQ(peer.read_line(), client_json(good));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -253,10 +253,10 @@ TEST(Connection, MalformedPacketIsReportedAndNotWritten) {
 }
 
 TEST(Connection, SendsFailWithFullWhileTheTaskIsStuckWriting) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     net::PacketSender& sender = client.connected();
-    net_test::Peer peer = server.accept();  // and never reads until the end
+    loopback::LinePeer peer = server.accept();  // and never reads until the end
 
     // Large packets fill the socket buffers, the task blocks in its write and the
     // channel fills behind it.
@@ -272,24 +272,25 @@ TEST(Connection, SendsFailWithFullWhileTheTaskIsStuckWriting) {
 
     // Stopping in the middle of a write still hangs up.
     client.stop();
-    const std::string everything = peer.read_to_end();
-    EXPECT_EQ(everything.rfind(R"({"auth_token":"secret"})"
-                               "\n",
-                               0),
+    const std::optional<std::string> everything = peer.read_to_end();
+    ASSERT_TRUE(everything);
+    EXPECT_EQ(everything->rfind(R"({"auth_token":"secret"})"
+                                "\n",
+                                0),
               0u);
     EXPECT_EQ(sender.try_send(big), SendResult::Closed);
 }
 
 TEST(Connection, NothingIsLostWhileTheEventQueueIsFull) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     client.connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     std::string lines;
     for (int i = 0; i < 250; ++i) {
         lines += server_line(new_message(i));
     }
-    ASSERT_TRUE(peer.write(lines));
+    ASSERT_TRUE(peer.send(lines));
     peer.shutdown_write();
     // 100 events fill the queue; the task waits for the interface to take some.
     client.wait_for_full_queue();
@@ -307,16 +308,16 @@ TEST(Connection, NothingIsLostWhileTheEventQueueIsFull) {
 // Reading and writing wait on nothing of each other: an interface slow to take the
 // server's lines still gets a typed message out at once.
 TEST(Connection, PacketsGoOutWhileTheEventQueueIsFull) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     net::PacketSender& sender = client.connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     EXPECT_EQ(peer.read_line(), R"({"auth_token":"secret"})");
     std::string lines;
     for (int i = 0; i < 150; ++i) {
         lines += server_line(new_message(i));
     }
-    ASSERT_TRUE(peer.write(lines));
+    ASSERT_TRUE(peer.send(lines));
     client.wait_for_full_queue();
 
     const ClientPacket typed{ClientPacket::Message{1, "typed while the window was busy"}};
@@ -333,15 +334,15 @@ TEST(Connection, PacketsGoOutWhileTheEventQueueIsFull) {
 }
 
 TEST(Connection, StoppingWhileTheEventQueueIsFullHangsUpWithoutFurtherEvents) {
-    net_test::Server server;
+    loopback::LineListener server;
     auto client = std::make_unique<Client>(server.host());
     client->connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     std::string lines;
     for (int i = 0; i < 150; ++i) {
         lines += server_line(new_message(i));
     }
-    ASSERT_TRUE(peer.write(lines));
+    ASSERT_TRUE(peer.send(lines));
     client->wait_for_full_queue();
 
     auto log = client->wake_log();
@@ -353,29 +354,29 @@ TEST(Connection, StoppingWhileTheEventQueueIsFullHangsUpWithoutFurtherEvents) {
 }
 
 TEST(Connection, LastSenderGoneEndsTheTaskWithoutAnEvent) {
-    net_test::Server server;
+    loopback::LineListener server;
     Client client(server.host());
     client.connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     EXPECT_TRUE(peer.read_line());
 
     client.drop_sender();
-    EXPECT_EQ(peer.read_line(), std::nullopt);
+    EXPECT_TRUE(peer.wait_for_eof());
     ASSERT_TRUE(client.wait_finished());
 }
 
 TEST(Connection, LocalhostIsResolvedAndConnects) {
-    net_test::Server server;
+    loopback::LineListener server;
     // localhost may name ::1 first, where nothing listens: the next address is tried.
     Client client("localhost:" + std::to_string(server.port()));
     client.connected();
-    net_test::Peer peer = server.accept();
+    loopback::LinePeer peer = server.accept();
     EXPECT_EQ(peer.read_line(), R"({"auth_token":"secret"})");
 }
 
 TEST(Connection, OpeningFailuresEndWithUndefinedError) {
-    net_test::Server server;
-    net_test::RefusingPort refusing;
+    loopback::LineListener server;
+    loopback::RefusingPort refusing;
     struct Row {
         std::string host;
         std::string reason;

@@ -2,12 +2,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "e2e/client_process.hpp"
-#include "e2e/line_server.hpp"
+#include "line_peer.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,7 +41,7 @@ std::string read_assets_dir() {
 }  // namespace
 
 TEST(ClientEndToEnd, AppliesServerPacketsAndEndsWhenTheServerCloses) {
-    LineServer server;
+    loopback::LineServer server;
     ClientProcess client({{"HOST", server.host()}, {"TOKEN", "tok-1"}}, read_assets_dir());
 
     ASSERT_TRUE(server.accept());
@@ -76,7 +75,7 @@ TEST(ClientEndToEnd, AppliesServerPacketsAndEndsWhenTheServerCloses) {
 }
 
 TEST(ClientEndToEnd, RefusedConnectionEndsWithAFailureStatus) {
-    LineServer server;
+    loopback::LineServer server;
     server.stop_listening();
     ClientProcess client({{"HOST", server.host()}, {"TOKEN", "tok"}}, read_assets_dir());
 
@@ -100,8 +99,9 @@ TEST(ClientEndToEnd, WithoutATokenNoConnectionIsAttempted) {
     TempDir dir;
     ClientProcess client({{"HOST", std::nullopt}, {"TOKEN", std::nullopt}}, dir.path().string());
 
-    // Nothing announces that the login form is up, so give the program time to fail.
-    std::this_thread::sleep_for(1500ms);
+    // Nothing announces that the login form is up: the program is given time to fail,
+    // and a failure ends the wait at once.
+    EXPECT_FALSE(client.wait_finished(1500ms));
     EXPECT_TRUE(client.running());
     client.kill();
     EXPECT_EQ(client.out(), "");
@@ -119,7 +119,7 @@ class ClientDotenv : public ::testing::TestWithParam<DotenvCase> {};
 
 TEST_P(ClientDotenv, ReadsTheFileOfAParentDirectory) {
     const DotenvCase& c = GetParam();
-    LineServer server;
+    loopback::LineServer server;
     TempDir dir;
     {
         std::ofstream env(dir.path() / ".env");

@@ -11,7 +11,7 @@
 #include "auth/login.hpp"
 #include "e2e/client_process.hpp"
 #include "e2e/devserver_process.hpp"
-#include "e2e/line_connection.hpp"
+#include "line_peer.hpp"
 #include "net/connection.hpp"
 #include "protocol/json.hpp"
 #include "state/state.hpp"
@@ -49,11 +49,11 @@ std::optional<Packet> as(const std::optional<std::string>& line) {
 
 // A second user of the chat, on a raw connection of its own.
 struct Peer {
-    LineConnection conn;
+    loopback::LinePeer conn;
     ServerPacket::ServerData data;
 
     explicit Peer(DevServerProcess& server)
-        : conn(LineConnection::to_loopback(server.chat_port())) {
+        : conn(loopback::LinePeer::connect(server.chat_port())) {
         conn.send_line(line_of({ClientPacket::AuthToken{sign_in(server)}}));
         EXPECT_TRUE(as<ServerPacket::LoginSuccess>(conn.read_until("login_success")));
         data = as<ServerPacket::ServerData>(conn.read_until("server_data")).value();

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/client_process.hpp"
-#include "e2e/line_server.hpp"
 #include "hostile/peak_memory.hpp"
 #include "hostile/server_lines.hpp"
+#include "line_peer.hpp"
 
 namespace {
 
@@ -25,7 +25,7 @@ class Connected {
         EXPECT_EQ(server_.read_line(), R"({"auth_token":"tok"})");
     }
 
-    LineServer& server() { return server_; }
+    loopback::LineServer& server() { return server_; }
     ClientProcess& client() { return client_; }
 
     // The program has ended by itself, with status `status`, and its last output line
@@ -39,7 +39,7 @@ class Connected {
     }
 
   private:
-    LineServer server_;
+    loopback::LineServer server_;
     ClientProcess client_;
 };
 

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/line_server.hpp"
 #include "hostile/live_client.hpp"
 #include "hostile/live_session.hpp"
 #include "hostile/output_capture.hpp"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "e2e/line_server.hpp"
 #include "hostile/live_client.hpp"
 #include "hostile/picture_host.hpp"
+#include "line_peer.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/message_block.hpp"
 
@@ -23,7 +23,7 @@ class LiveSession {
   public:
     LiveSession();
 
-    LineServer& server() { return server_; }
+    loopback::LineServer& server() { return server_; }
     LiveClient& client() { return client_; }
 
     // Runs `scenario` once the client has connected and shows channel 1; the GUI
@@ -32,7 +32,7 @@ class LiveSession {
              std::chrono::milliseconds stall_limit = stall_bound);
 
   private:
-    LineServer server_;
+    loopback::LineServer server_;
     LiveClient client_;
 };
 

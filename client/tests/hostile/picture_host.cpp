@@ -50,7 +50,7 @@ void PictureHost::serve() {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
                              std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
     while (!stopping_) {
-        net_test::Peer peer = server_.accept();
+        loopback::LinePeer peer = server_.accept();
         if (stopping_) {
             return;
         }
@@ -70,7 +70,7 @@ void PictureHost::serve() {
         // Counted out before the answer goes, so that the next request the client
         // makes once it has the answer never overlaps this one.
         --in_flight_;
-        peer.write(head + body_);
+        peer.send(head + body_);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "net_test_server.hpp"
+#include "line_peer.hpp"
 
 namespace hostile {
 
@@ -30,7 +30,7 @@ class PictureHost {
   private:
     void serve();
 
-    net_test::Server server_;
+    loopback::LineListener server_;
     std::string body_;
     std::chrono::milliseconds hold_;
     std::atomic<bool> stopping_{false};

@@ -15,22 +15,22 @@ TricklingHost::~TricklingHost() {
 
 void TricklingHost::serve() {
     using namespace std::chrono_literals;
-    std::vector<net_test::Peer> peers;
+    std::vector<loopback::LinePeer> peers;
     auto next_byte = std::chrono::steady_clock::now();
     while (!stopping_) {
         while (server_.has_pending_connection()) {
-            net_test::Peer peer = server_.accept();
+            loopback::LinePeer peer = server_.accept();
             // The request head ends with an empty line.
             std::optional<std::string> line;
             while ((line = peer.read_line()) && !line->empty() && *line != "\r") {
             }
             ++requests_;
-            peer.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            peer.send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
             peers.push_back(std::move(peer));
         }
         if (std::chrono::steady_clock::now() >= next_byte) {
-            for (net_test::Peer& peer : peers) {
-                peer.write("x");
+            for (loopback::LinePeer& peer : peers) {
+                peer.send("x");
             }
             next_byte += 1s;
         }

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "net_test_server.hpp"
+#include "line_peer.hpp"
 
 namespace hostile {
 
@@ -15,7 +15,7 @@ class SilentHost {
     std::string url(const std::string& path) const { return "http://" + server_.host() + path; }
 
   private:
-    net_test::Server server_;
+    loopback::LineListener server_;
 };
 
 // A picture host that answers every request with a head announcing a megabyte and
@@ -33,7 +33,7 @@ class TricklingHost {
   private:
     void serve();
 
-    net_test::Server server_;
+    loopback::LineListener server_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;
