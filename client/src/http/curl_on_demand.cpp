@@ -184,6 +184,11 @@ CURLM* curl_multi_init(void) {
     return curl().loaded() ? curl().multi_init() : nullptr;
 }
 
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // The multi options the client sets all take a long.
 CURLMcode(curl_multi_setopt)(CURLM* multi, CURLMoption option, ...) {
     if (!curl().loaded())
@@ -204,6 +209,10 @@ CURLMcode(curl_multi_setopt)(CURLM* multi, CURLMoption option, ...) {
     va_end(args);
     return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
     return curl().loaded() ? curl().multi_add_handle(multi, easy) : CURLM_INTERNAL_ERROR;
