@@ -1,50 +1,31 @@
 #include "test_clients.hpp"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <stdexcept>
-#include <system_error>
 #include <variant>
 
 #include "protocol/json.hpp"
 
 namespace devserver {
 
-ChatClient::ChatClient(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        throw std::system_error(errno, std::generic_category(), "socket");
-    }
-    timeval timeout{.tv_sec = 10, .tv_usec = 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw std::system_error(error, std::generic_category(), "connect");
-    }
-}
+namespace {
 
-ChatClient::~ChatClient() {
-    ::close(fd_);
+// Long enough for a loaded machine, short enough that a missing answer fails soon.
+constexpr auto answer_timeout = std::chrono::seconds(10);
+
+}  // namespace
+
+ChatClient::ChatClient(std::uint16_t port) : peer_(loopback::LinePeer::connect(port)) {
+    if (!peer_.connected()) {
+        throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
+    }
 }
 
 void ChatClient::send_raw(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) {
-            throw std::system_error(errno, std::generic_category(), "send");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (!peer_.send(bytes)) {
+        throw std::runtime_error("send failed");
     }
 }
 
@@ -53,19 +34,7 @@ void ChatClient::send(const protocol::ClientPacket& packet) {
 }
 
 std::optional<std::string> ChatClient::read_line() {
-    for (;;) {
-        if (auto end = buffer_.find('\n'); end != std::string::npos) {
-            std::string line = buffer_.substr(0, end);
-            buffer_.erase(0, end + 1);
-            return line;
-        }
-        char chunk[65536];
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
+    return peer_.read_line(answer_timeout);
 }
 
 std::optional<protocol::ServerPacket> ChatClient::read() {
@@ -77,16 +46,7 @@ std::optional<protocol::ServerPacket> ChatClient::read() {
 }
 
 bool ChatClient::closed_by_server() {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
-            return true;
-        }
-        if (n < 0) {
-            return false;  // timed out with the connection still open
-        }
-    }
+    return peer_.wait_for_eof(answer_timeout);
 }
 
 protocol::ServerPacket::ServerData ChatClient::sign_in(const std::string& token) {

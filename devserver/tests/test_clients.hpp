@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_peer.hpp"
 #include "protocol/packets.hpp"
 
 namespace devserver {
@@ -13,10 +14,8 @@ namespace devserver {
 // so that a missing answer fails the test instead of hanging it.
 class ChatClient {
   public:
+    // Throws when the connection is refused.
     explicit ChatClient(std::uint16_t port);
-    ~ChatClient();
-    ChatClient(const ChatClient&) = delete;
-    ChatClient& operator=(const ChatClient&) = delete;
 
     void send_raw(std::string_view bytes);
     void send(const protocol::ClientPacket& packet);
@@ -32,8 +31,7 @@ class ChatClient {
     protocol::ServerPacket::ServerData sign_in(const std::string& token);
 
   private:
-    int fd_ = -1;
-    std::string buffer_;
+    loopback::LinePeer peer_;
 };
 
 struct HttpAnswer {
