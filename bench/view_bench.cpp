@@ -93,6 +93,20 @@ void BM_AppendAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendAndPaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The same with the whole channel selected, new messages too, so that every painted
+// block is drawn highlighted and the selection's ends are looked up in the history on
+// every frame.
+void BM_AppendAndPaintSelected(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), 1);
+    for (auto _ : state) {
+        scene.model.history.push(message(1, scene.next++));
+        scene.view.render(scene.model);
+        scene.view.select_all();
+        scene.paint();
+    }
+}
+BENCHMARK(BM_AppendAndPaintSelected)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 void BM_SwitchChannel(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)), 2);
     for (auto _ : state) {

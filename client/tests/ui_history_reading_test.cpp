@@ -2,16 +2,21 @@
 // the full time on hover, text selected and copied, links followed.
 #include <gmock/gmock.h>
 
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
 #include <QScrollBar>
 #include <QToolTip>
 
 #include "ui/history_view/chat_history_view.hpp"
+#include "ui/history_view/links.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui_fixture.hpp"
 
 namespace {
 
 using history_view::PaintedBlock;
+using ::testing::ElementsAre;
 
 // 2024.05.01 at the given time of day.
 protocol::Timestamp at(int hour, int minute, int second) {
@@ -56,6 +61,67 @@ class HistoryReading : public UiTest {
         return history().painted_blocks();
     }
     static std::string content_of(const PaintedBlock& block) { return block.message->content; }
+
+    // A point of a painted block's text line: `x` from the line's left, on line `line`.
+    static QPointF in_text(const PaintedBlock& block, qreal x, int line = 0) {
+        const QRectF text = block.geometry.text.translated(block.top_left);
+        return {text.left() + x, text.top() + (line + 0.5) * 19.5};
+    }
+    // The width of a run of a block's text as drawn.
+    qreal advance(const QString& run) const {
+        return QFontMetricsF(history_view::BlockFonts::from(history().font()).text)
+            .horizontalAdvance(run);
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
+        QWidget* viewport = history().viewport();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    void drag(QPointF from, QPointF to) {
+        mouse(QEvent::MouseButtonPress, from);
+        mouse(QEvent::MouseMove, (from + to) / 2);
+        mouse(QEvent::MouseMove, to);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    void click_at(QPointF at) {
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    static QString clipboard() { return QGuiApplication::clipboard()->text(); }
+
+    // Opens the history's context menu at a point and triggers one of its entries.
+    void context_menu(QPointF at, const QString& entry, bool* enabled = nullptr) {
+        QWidget* viewport = history().viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at.toPoint(),
+                                viewport->mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(viewport, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            entries.push_back(action->text());
+        }
+        EXPECT_EQ(entries, QStringList({"Copy", "Select all"}));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                if (enabled != nullptr)
+                    *enabled = action->isEnabled();
+                action->trigger();
+            }
+        }
+        menu->close();
+    }
+};
+
+// Records what the desktop would have been asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<QString> opened;
+  public slots:
+    void open(const QUrl& url) { opened.push_back(url.toString()); }
 };
 
 // Page Up and Down move by the history's height, Ctrl+Home and Ctrl+End to its two
@@ -129,4 +195,152 @@ TEST_F(HistoryReading, TimeTooltipShowsTheStoredSecond) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }
 
+// A drag from the start of one message's text to the end of another's selects the
+// text between, in the palette's highlight, and copies each message touched after the
+// first as its name and time line and its text. The selection stays when a message
+// arrives and goes when the channel changes.
+TEST_F(HistoryReading, DragSelectsAcrossMessagesAndCopiesThem) {
+    push("first message", at(18, 0, 1));
+    push("second", at(18, 0, 2), "bob");
+    push("third one", at(19, 0, 3));
+    std::vector<PaintedBlock> blocks = paint();
+    ASSERT_EQ(blocks.size(), 3u);
+    drag(in_text(blocks[0], 0.5), in_text(blocks[2], 500));
+    const QString expected =
+        "first message\nbob 2024.05.01 kl 18\nsecond\nalice 2024.05.01 kl 19\nthird one";
+    EXPECT_EQ(history().selected_text(), expected);
+
+    blocks = paint();
+    const QImage shown = history().viewport()->grab().toImage();
+    const QColor highlight = history().palette().color(QPalette::Highlight);
+    const QRectF middle_text = blocks[1].geometry.text.translated(blocks[1].top_left);
+    EXPECT_EQ(shown.pixelColor(QPointF(middle_text.left() + 1, middle_text.top() + 1).toPoint()),
+              highlight);
+    const QRectF first_name = blocks[0].geometry.name.translated(blocks[0].top_left);
+    EXPECT_NE(shown.pixelColor(first_name.topLeft().toPoint() + QPoint(1, 1)), highlight)
+        << "the first message's name lies before the selection";
+
+    push("later", at(20, 0, 0));
+    paint();
+    EXPECT_EQ(history().selected_text(), expected);
+
+    // Within one message only its text is taken.
+    blocks = paint();
+    drag(in_text(blocks[0], 0.5), in_text(blocks[0], advance("first mes")));
+    EXPECT_EQ(history().selected_text(), "first mes");
+
+    state_.channels.push_back(channel(2, "other"));
+    state_.current_channel = 2;
+    paint();
+    state_.current_channel = 1;
+    paint();
+    EXPECT_EQ(history().selected_text(), "");
+}
+
+TEST_F(HistoryReading, DoubleClickTakesAWordTripleClickTheMessage) {
+    push("hello there world", at(18, 0, 1));
+    const std::vector<PaintedBlock> blocks = paint();
+    const QPointF on_there = in_text(blocks[0], advance("hello th"));
+    click_at(on_there);
+    mouse(QEvent::MouseButtonDblClick, on_there);
+    mouse(QEvent::MouseButtonRelease, on_there, Qt::NoButton);
+    EXPECT_EQ(history().selected_text(), "there");
+    click_at(on_there);
+    EXPECT_EQ(history().selected_text(), "hello there world");
+}
+
+// Ctrl+C copies the history's selection from anywhere on the main screen, unless the
+// chat input has a selection of its own; the menu copies and selects the whole channel.
+TEST_F(HistoryReading, CtrlCAndTheMenuCopyTheSelection) {
+    push("one", at(18, 0, 1));
+    push("two", at(18, 0, 2));
+    std::vector<PaintedBlock> blocks = paint();
+    drag(in_text(blocks[1], 0.5), in_text(blocks[1], 500));
+
+    QGuiApplication::clipboard()->clear();
+    view_.setFocus();
+    QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), "two");
+
+    QGuiApplication::clipboard()->clear();
+    view_.focus_next();
+    QTest::keyClick(&input(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), "two") << "the input has nothing selected";
+
+    state_.current_message = "draft";
+    render();
+    input().setSelection(0, 3);
+    QTest::keyClick(&input(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), "dra") << "the input's own selection wins";
+
+    QGuiApplication::clipboard()->clear();
+    bool copy_enabled = false;
+    context_menu(in_text(blocks[0], 1), "Copy", &copy_enabled);
+    EXPECT_TRUE(copy_enabled);
+    EXPECT_EQ(clipboard(), "two");
+
+    context_menu(in_text(blocks[0], 1), "Select all");
+    context_menu(in_text(blocks[0], 1), "Copy");
+    EXPECT_EQ(clipboard(), "alice 2024.05.01 kl 18\none\nalice 2024.05.01 kl 18\ntwo");
+
+    click_at(in_text(blocks[0], 1));  // a click clears the selection
+    context_menu(in_text(blocks[0], 1), "Copy", &copy_enabled);
+    EXPECT_FALSE(copy_enabled);
+}
+
+TEST(Links, FindsWebAndMailAddressesOnly) {
+    struct Case {
+        const char* text;
+        std::vector<QString> urls;
+    };
+    const Case cases[] = {
+        {"see https://example.org/a?b=1, then", {"https://example.org/a?b=1"}},
+        {"(http://example.org/wiki/A_(b)) and mailto:bob@example.org.",
+         {"http://example.org/wiki/A_(b)", "mailto:bob@example.org"}},
+        {"HTTPS://EXAMPLE.ORG", {"HTTPS://EXAMPLE.ORG"}},
+        {"ftp://example.org file:///etc/passwd javascript:alert(1) example.org", {}},
+        {"http:// https:/x mailto: xhttp://a.org", {}},
+        // A line break ends an address.
+        {"two:https://a.org\u2028http://b.org", {"https://a.org", "http://b.org"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<QString> urls;
+        const QString text = QString::fromUtf8(c.text);
+        for (const auto& link : history_view::find_links(text)) {
+            EXPECT_TRUE(link.url.isValid());
+            urls.push_back(text.mid(link.start, link.length));
+        }
+        EXPECT_EQ(urls, c.urls);
+    }
+}
+
+// A click on a link asks the desktop to open it; a drag that starts on one only
+// selects. The pointer is a hand over the link alone. Picture tags are no links.
+TEST_F(HistoryReading, ClickOpensALinkWithTheDesktopsHandler) {
+    UrlRecorder recorder;
+    for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    push("go https://example.org/x now <image:https://pic.example/p.png>", at(18, 0, 1));
+    const std::vector<PaintedBlock> blocks = paint();
+    ASSERT_EQ(blocks[0].geometry.shown_text, "go https://example.org/x now");
+    const QPointF on_link = in_text(blocks[0], advance("go https://exa"));
+    const QPointF on_word = in_text(blocks[0], advance("go https://example.org/x no"));
+
+    mouse(QEvent::MouseMove, on_link, Qt::NoButton);
+    EXPECT_EQ(history().viewport()->cursor().shape(), Qt::PointingHandCursor);
+    mouse(QEvent::MouseMove, on_word, Qt::NoButton);
+    EXPECT_EQ(history().viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    click_at(on_word);
+    drag(on_link, on_word);
+    EXPECT_TRUE(recorder.opened.empty());
+    click_at(on_link);
+    EXPECT_THAT(recorder.opened, ElementsAre("https://example.org/x"));
+    for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
 }  // namespace
+
+#include "ui_history_reading_test.moc"

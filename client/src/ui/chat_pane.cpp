@@ -28,19 +28,22 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
             [this](const QString& text) { dispatch_(msg::UpdateMessage{text.toStdString()}); });
     connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(msg::SendMessage{}); });
 
-    // The history scrolls from the keyboard wherever the focus is on the main screen.
+    // The history scrolls and copies from the keyboard wherever the focus is on the main
+    // screen.
     const std::pair<QKeySequence, std::function<void()>> scroll_keys[] = {
         {QKeySequence(Qt::Key_PageUp), [this] { history_->scroll_pages(-1); }},
         {QKeySequence(Qt::Key_PageDown), [this] { history_->scroll_pages(1); }},
         {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { history_->scroll_to_start(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { history_->scroll_to_end(); }},
+        {QKeySequence(QKeySequence::Copy), [this] { history_->copy(); }},
     };
     for (const auto& [keys, action] : scroll_keys) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     }
-    // The input would take Ctrl+Home and Ctrl+End for its cursor; Home and End move it.
+    // The input would take Ctrl+Home and Ctrl+End for its cursor (Home and End move it),
+    // and Ctrl+C even with nothing selected.
     input_->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -61,7 +64,11 @@ bool ChatPane::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_ && event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool ctrl_only = key->modifiers() == Qt::ControlModifier;
-        if (ctrl_only && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+        // An input without a selection of its own has nothing to copy: the history's
+        // selection is copied instead.
+        const bool copy_elsewhere = key->matches(QKeySequence::Copy) && !input_->hasSelectedText();
+        if (copy_elsewhere ||
+            (ctrl_only && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End))) {
             // Left unaccepted, the key goes to the window's shortcuts.
             event->ignore();
             return true;

@@ -1,6 +1,11 @@
 #include "ui/history_view/chat_history_view.hpp"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -18,9 +23,11 @@
 #include "ui/history_view/channel_book.hpp"
 #include "ui/history_view/frame_pacer.hpp"
 #include "ui/history_view/full_time.hpp"
+#include "ui/history_view/links.hpp"
 #include "ui/history_view/loading_picture.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
+#include "ui/history_view/selection.hpp"
 
 using namespace history_view;
 
@@ -54,6 +61,7 @@ struct CachedBlock {
 
 // A block placed in the viewport by the last layout pass.
 struct Placed {
+    std::size_t position = 0;
     const StoredMessage* message = nullptr;
     const BlockLayout* layout = nullptr;
     std::int64_t top = 0;
@@ -121,6 +129,82 @@ struct ChatHistoryView::Impl {
         if (first_appended && offset > 0) {
             for (std::size_t i = *first_appended; i < book.heights().size(); ++i) {
                 exact(book, i);
+            }
+        }
+    }
+
+    // The selection belongs to the channel it was made in.
+    Selection selection;
+    // A left press that may become a drag, a click or a selection of a word or message.
+    bool selecting = false;
+    bool dragged = false;
+    QPointF press_at;
+    // A press this soon after a double click, near it, selects the message's text.
+    QElapsedTimer since_double_click;
+    QPointF double_click_at;
+
+    const ChannelMessages* messages() const {
+        return state != nullptr ? state->history.find(channel) : nullptr;
+    }
+
+    // The place in the painted text nearest to a point of the viewport.
+    std::optional<TextPoint> point_at(QPointF at) const {
+        if (painted.empty()) {
+            return std::nullopt;
+        }
+        for (const Placed& block : painted) {
+            const auto top = static_cast<qreal>(block.top);
+            if (at.y() < top + block.layout->pixel_height()) {
+                if (at.y() < top) {
+                    return TextPoint{block.message, -1};
+                }
+                return TextPoint{block.message, block.layout->text_offset_at(at - QPointF(0, top))};
+            }
+        }
+        const Placed& last = painted.back();
+        return TextPoint{last.message, static_cast<int>(last.layout->text().size())};
+    }
+
+    const Placed* block_at(QPointF at) const {
+        for (const Placed& block : painted) {
+            const auto top = static_cast<qreal>(block.top);
+            if (at.y() >= top && at.y() < top + block.layout->pixel_height()) {
+                return &block;
+            }
+        }
+        return nullptr;
+    }
+
+    // The link under a point, if the point is on the text of one.
+    std::optional<Link> link_at_point(QPointF at) const {
+        const Placed* block = block_at(at);
+        if (block == nullptr || block->layout->geometry().text.isNull()) {
+            return std::nullopt;
+        }
+        const QPointF inside = at - QPointF(0, static_cast<qreal>(block->top));
+        const BlockGeometry& g = block->layout->geometry();
+        if (!g.text.contains(inside)) {
+            return std::nullopt;
+        }
+        const QString text = block->layout->text();
+        const int offset = block->layout->text_offset_at(inside);
+        // The offset is the nearest gap between characters; the character under the
+        // pointer is the one on whichever side holds the point.
+        for (const int candidate : {offset, offset - 1}) {
+            if (auto link = history_view::link_at(text, candidate)) {
+                return link;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // X11 has a second clipboard that holds what was last selected.
+    void offer_primary_selection() const {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection()) {
+            const QString text = view.selected_text();
+            if (!text.isEmpty()) {
+                clipboard->setText(text, QClipboard::Selection);
             }
         }
     }
@@ -222,7 +306,7 @@ struct ChatHistoryView::Impl {
 
     void place(ChannelBook& book, std::size_t position, const BlockLayout& layout, std::int64_t top,
                std::vector<Placed>& placed) const {
-        placed.push_back({&(*book.messages())[position], &layout, top});
+        placed.push_back({position, &(*book.messages())[position], &layout, top});
     }
 
     // Everything fits: the blocks start at the top, unless laying them out showed
@@ -360,6 +444,8 @@ ChatHistoryView::ChatHistoryView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setStyleSheet(QString::fromLatin1(scroll_bar_style));
     viewport()->setBackgroundRole(QPalette::Window);
+    // For the hand over links.
+    viewport()->setMouseTracking(true);
 }
 
 ChatHistoryView::~ChatHistoryView() = default;
@@ -378,6 +464,7 @@ void ChatHistoryView::render(const State& state) {
         d.channel = state.current_channel;
         d.offset = 0;
         d.auto_scroll.stop();
+        d.selection.clear();
         dirty = true;
     }
     d.follow_geometry();
@@ -410,8 +497,23 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
 
     QPainter painter(viewport());
     const auto colors = BlockLayout::Colors::with_text(palette().color(QPalette::Text));
+    const std::optional<SelectionRange> selected = d.selection.resolve(*book->messages());
+    BlockLayout::Highlight highlight{false, 0, 0, palette().color(QPalette::Highlight),
+                                     palette().color(QPalette::HighlightedText)};
     for (const Placed& block : d.painted) {
-        block.layout->paint(painter, QPointF(0, static_cast<qreal>(block.top)), colors);
+        const QPointF top_left(0, static_cast<qreal>(block.top));
+        const BlockSelection part =
+            selected
+                ? in_block(*selected, block.position, static_cast<int>(block.layout->text().size()))
+                : BlockSelection{};
+        if (part.empty()) {
+            block.layout->paint(painter, top_left, colors);
+        } else {
+            highlight.header = part.header;
+            highlight.from = part.from;
+            highlight.to = part.to;
+            block.layout->paint(painter, top_left, colors, &highlight);
+        }
     }
     d.drop_unused_layouts();
 }
@@ -443,7 +545,89 @@ void ChatHistoryView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton) {
+        const std::optional<TextPoint> at = d.point_at(event->position());
+        d.selecting = true;
+        d.dragged = false;
+        d.press_at = event->position();
+        const bool third_click =
+            d.since_double_click.isValid() &&
+            d.since_double_click.elapsed() < QApplication::doubleClickInterval() &&
+            (event->position() - d.double_click_at).manhattanLength() <
+                QApplication::startDragDistance();
+        d.since_double_click.invalidate();
+        if (third_click && at) {
+            // The message's whole text.
+            const int length = static_cast<int>(block_text(*at->message).size());
+            d.selection.set({at->message, 0}, {at->message, length});
+            d.selecting = false;
+            d.offer_primary_selection();
+        } else if (at) {
+            d.selection.start(*at);
+        } else {
+            d.selection.clear();
+        }
+        viewport()->update();
+        event->accept();
+        return;
+    }
     QAbstractScrollArea::mousePressEvent(event);
+}
+
+void ChatHistoryView::mouseDoubleClickEvent(QMouseEvent* event) {
+    Impl& d = *impl_;
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    d.since_double_click.start();
+    d.double_click_at = event->position();
+    d.selecting = false;
+    if (const std::optional<TextPoint> at = d.point_at(event->position()); at && at->offset >= 0) {
+        const auto [from, to] = word_at(block_text(*at->message), at->offset);
+        d.selection.set({at->message, from}, {at->message, to});
+        d.offer_primary_selection();
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void ChatHistoryView::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy_action = menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
+    copy_action->setEnabled(!impl_->selection.empty());
+    menu->addAction(QStringLiteral("Select all"), this, [this] { select_all(); });
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+QString ChatHistoryView::selected_text() const {
+    const ChannelMessages* messages = impl_->messages();
+    if (messages == nullptr) {
+        return {};
+    }
+    const std::optional<SelectionRange> range = impl_->selection.resolve(*messages);
+    return range ? history_view::selected_text(*messages, *range) : QString();
+}
+
+void ChatHistoryView::copy() const {
+    const QString text = selected_text();
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    }
+}
+
+void ChatHistoryView::select_all() {
+    Impl& d = *impl_;
+    const ChannelMessages* messages = d.messages();
+    if (messages == nullptr || messages->empty()) {
+        return;
+    }
+    const StoredMessage& last = (*messages)[messages->size() - 1];
+    d.selection.set({&(*messages)[0], -1}, {&last, static_cast<int>(block_text(last).size())});
+    d.offer_primary_selection();
+    viewport()->update();
 }
 
 void ChatHistoryView::mouseMoveEvent(QMouseEvent* event) {
@@ -453,6 +637,22 @@ void ChatHistoryView::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (d.selecting && event->buttons().testFlag(Qt::LeftButton)) {
+        if ((event->position() - d.press_at).manhattanLength() >= QApplication::startDragDistance())
+            d.dragged = true;
+        if (d.dragged) {
+            if (const std::optional<TextPoint> at = d.point_at(event->position()))
+                d.selection.extend(*at);
+            viewport()->update();
+        }
+        event->accept();
+        return;
+    }
+    // Over a link the pointer is a hand.
+    if (d.link_at_point(event->position()))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
@@ -460,6 +660,17 @@ void ChatHistoryView::mouseReleaseEvent(QMouseEvent* event) {
     Impl& d = *impl_;
     if (d.auto_scroll.active() && event->button() == Qt::MiddleButton) {
         d.auto_scroll.stop();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && d.selecting) {
+        d.selecting = false;
+        if (d.dragged) {
+            d.offer_primary_selection();
+        } else if (const std::optional<Link> link = d.link_at_point(event->position())) {
+            // A click, not the end of a drag: the desktop opens the address.
+            QDesktopServices::openUrl(link->url);
+        }
         event->accept();
         return;
     }

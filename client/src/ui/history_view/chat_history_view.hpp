@@ -35,6 +35,14 @@ class ChatHistoryView : public QAbstractScrollArea {
     void scroll_to_start();
     void scroll_to_end();
 
+    // Selected text, as plain text for the clipboard (see selection.hpp); empty when
+    // nothing is selected.
+    QString selected_text() const;
+    // Puts the selected text on the clipboard; nothing happens without a selection.
+    void copy() const;
+    // Selects the current channel's whole history.
+    void select_all();
+
     struct Impl;
 
   protected:
@@ -45,6 +53,8 @@ class ChatHistoryView : public QAbstractScrollArea {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     std::unique_ptr<Impl> impl_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/history_view/links.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
 
 namespace history_view {
@@ -81,15 +82,14 @@ std::pair<qreal, int> lay_out_lines(QTextLayout& layout, qreal width, qreal line
     return {widest, lines};
 }
 
-// A plain text with its line breaks as QTextLayout understands them.
+}  // namespace
+
 QString with_line_separators(QString text) {
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
     return text;
 }
-
-}  // namespace
 
 BlockLayout::BlockLayout(const BlockSource& message, const BlockFonts& fonts) {
     using namespace block;
@@ -113,6 +113,17 @@ BlockLayout::BlockLayout(const BlockSource& message, const BlockFonts& fonts) {
     if (!geometry_.shown_text.isEmpty()) {
         text_ =
             std::make_unique<QTextLayout>(with_line_separators(geometry_.shown_text), fonts.text);
+        // Links are underlined in the text's own colour.
+        QList<QTextLayout::FormatRange> underlined;
+        for (const Link& link : find_links(text_->text())) {
+            QTextLayout::FormatRange range{
+                static_cast<int>(link.start), static_cast<int>(link.length), {}};
+            range.format.setFontUnderline(true);
+            underlined.push_back(range);
+        }
+        if (!underlined.isEmpty()) {
+            text_->setFormats(underlined);
+        }
     }
 
     // Line 3: the pictures, taken by take_pictures().
@@ -213,14 +224,52 @@ bool BlockLayout::matches(const images::ImageCache& cache) const {
     });
 }
 
-void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& colors) const {
+QString BlockLayout::text() const {
+    return text_ ? text_->text() : QString();
+}
+
+int BlockLayout::text_offset_at(QPointF point) const {
+    if (!text_ || point.y() < geometry_.text.top()) {
+        return -1;
+    }
+    const QPointF inside = point - geometry_.text.topLeft();
+    for (int i = 0; i < text_->lineCount(); ++i) {
+        const QTextLine line = text_->lineAt(i);
+        if (inside.y() < line.y() + line.height() || i == text_->lineCount() - 1) {
+            if (inside.y() >= line.y() + line.height()) {
+                return static_cast<int>(text_->text().size());
+            }
+            return line.xToCursor(inside.x());
+        }
+    }
+    return static_cast<int>(text_->text().size());
+}
+
+void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& colors,
+                        const Highlight* highlight) const {
+    QList<QTextLayout::FormatRange> marked;
+    const auto mark = [&](int from, int length) {
+        marked.clear();
+        if (highlight != nullptr && length > 0) {
+            QTextLayout::FormatRange range{from, length, {}};
+            range.format.setBackground(highlight->background);
+            range.format.setForeground(highlight->foreground);
+            marked.push_back(range);
+        }
+        return marked;
+    };
+    const bool header = highlight != nullptr && highlight->header;
     painter.setPen(colors.name);
-    name_->draw(&painter, top_left + geometry_.name.topLeft());
+    name_->draw(&painter, top_left + geometry_.name.topLeft(),
+                mark(0, header ? static_cast<int>(name_->text().size()) : 0));
     painter.setPen(colors.time);
-    time_->draw(&painter, top_left + geometry_.time.topLeft());
+    time_->draw(&painter, top_left + geometry_.time.topLeft(),
+                mark(0, header ? static_cast<int>(time_->text().size()) : 0));
     if (text_) {
         painter.setPen(colors.text);
-        text_->draw(&painter, top_left + geometry_.text.topLeft());
+        const int from = highlight != nullptr ? highlight->from : 0;
+        const int to = highlight != nullptr ? highlight->to : 0;
+        text_->draw(&painter, top_left + geometry_.text.topLeft(), mark(from, to - from));
     }
     for (std::size_t i = 0; i < tags_.size(); ++i) {
         if (!tags_[i].pixmap.isNull()) {

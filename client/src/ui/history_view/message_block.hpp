@@ -57,6 +57,10 @@ inline constexpr qsizetype max_shown_text = 65536;
 // (never half of a surrogate pair) and an ellipsis.
 QString clip_text(QString text, qsizetype limit = max_shown_text);
 
+// A plain text with its line breaks as the block lays it out: CR LF, LF and CR each
+// become one line separator. Offsets into a block's text count in this form.
+QString with_line_separators(QString text);
+
 // The size a picture is drawn at in a slot of `slot_width`: never enlarged, scaled
 // down to the slot's width when wider, keeping its aspect ratio. An empty picture
 // gives an empty size.
@@ -133,6 +137,22 @@ class BlockLayout {
     // False once a tag's url resolves to another handle than at layout time.
     bool matches(const images::ImageCache& cache) const;
 
+    // The text as laid out (see with_line_separators); empty without a text line.
+    QString text() const;
+    // The place in the text nearest to `point` (relative to the block's top left): -1
+    // above the text, on the name and time line; the text's length below it.
+    int text_offset_at(QPointF point) const;
+
+    // What of the block is selected, drawn in the palette's highlight: the name and
+    // time line, and the text's units [from, to).
+    struct Highlight {
+        bool header = false;
+        int from = 0;
+        int to = 0;
+        QColor background;
+        QColor foreground;
+    };
+
     struct Colors {
         QColor name;
         QColor time;
@@ -142,7 +162,8 @@ class BlockLayout {
             return {block::name_colour, block::time_colour, text};
         }
     };
-    void paint(QPainter& painter, QPointF top_left, const Colors& colors) const;
+    void paint(QPainter& painter, QPointF top_left, const Colors& colors,
+               const Highlight* highlight = nullptr) const;
 
   private:
     struct Tag {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "history/history.hpp"
+
+namespace history_view {
+
+// One end of a selection: a place in a message's text. Offset -1 lies before the
+// text, on the message's name and time line. Messages never move in memory, so a
+// selection stays on its messages while others arrive around them.
+struct TextPoint {
+    const StoredMessage* message = nullptr;
+    int offset = 0;
+    friend bool operator==(const TextPoint&, const TextPoint&) = default;
+};
+
+// A selection with its ends put in order, by position in the channel.
+struct SelectionRange {
+    std::size_t first = 0;
+    int first_offset = 0;
+    std::size_t last = 0;
+    int last_offset = 0;
+};
+
+// What of one message is selected: its name and time line, and [from, to) of its text.
+struct BlockSelection {
+    bool header = false;
+    int from = 0;
+    int to = 0;
+    bool empty() const { return !header && from >= to; }
+};
+
+// The selected part of a channel's history, from where the press began (the anchor)
+// to where the pointer is (the focus).
+class Selection {
+  public:
+    bool empty() const { return anchor_.message == nullptr || anchor_ == focus_; }
+    void clear() { anchor_ = focus_ = {}; }
+    void start(TextPoint at) { anchor_ = focus_ = at; }
+    void extend(TextPoint to) { focus_ = to; }
+    void set(TextPoint from, TextPoint to) {
+        anchor_ = from;
+        focus_ = to;
+    }
+    // Nothing when empty, or when an end is not one of these messages.
+    std::optional<SelectionRange> resolve(const ChannelMessages& messages) const;
+
+  private:
+    TextPoint anchor_;
+    TextPoint focus_;
+};
+
+// What of the message at `position`, whose text is `text_length` long, lies in `range`.
+BlockSelection in_block(const SelectionRange& range, std::size_t position, int text_length);
+
+// The message's text as its block lays it out, which is what offsets count in.
+QString block_text(const StoredMessage& message);
+
+// The selection as plain text: within one message's text, that text; otherwise each
+// message touched as its name and time line followed by its text.
+QString selected_text(const ChannelMessages& messages, const SelectionRange& range);
+
+// The word around `offset` of `text`, as [from, to).
+std::pair<int, int> word_at(const QString& text, int offset);
+
+}  // namespace history_view
