@@ -90,7 +90,7 @@ struct Finish {
     std::promise<void> all;
 
     void one(const images::ImageHandle& handle) {
-        if (handle && !handle->image.isNull())
+        if (handle && !handle->pixels().isNull())
             ++decoded;
         if (++done == kPictures)
             all.set_value();

@@ -50,7 +50,7 @@ ChatMessage message(std::int64_t channel, int n) {
 images::ImageHandle picture(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::darkCyan);
-    return std::make_shared<const images::Picture>(images::Picture{image});
+    return std::make_shared<const images::Picture>(image);
 }
 
 struct Scene {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -46,14 +47,19 @@ ChatMessage chat(std::string content, protocol::Timestamp timestamp = at(18, 30,
     return message;
 }
 
+// A downloaded picture as the shell makes it: its pixels in the drawn form.
 images::ImageHandle picture(int width, int height, QColor color = Qt::red) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
-    return std::make_shared<const images::Picture>(images::Picture{image});
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return images::make_handle(bytes.toStdString());
 }
 
 images::ImageHandle undecodable() {
-    return std::make_shared<const images::Picture>(images::Picture{QImage()});
+    return std::make_shared<const images::Picture>(QImage());
 }
 
 // The loading image lives in the source tree and is read relative to the working
@@ -305,17 +311,16 @@ TEST_F(MessageBlock, KnowsWhenTheImageCacheMovedOn) {
 }
 
 TEST_F(MessageBlock, PictureCornersAreCutRound) {
-    const SlotPicture& drawn = pixmaps.picture(picture(100, 50, Qt::red), 1.0);
-    const QImage image = drawn.pixmap.toImage();
+    const QImage image = pixmaps.pixels(picture(100, 50, Qt::red), 1.0);
     ASSERT_EQ(image.size(), QSize(100, 50));
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(99, 49)), 0);
     EXPECT_EQ(image.pixelColor(50, 25), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(50, 0), QColor(Qt::red));  // only the corners
-    // The same handle is not scaled again.
+    // Made once, in the drawn form: painting again neither scales nor copies.
     const images::ImageHandle handle = picture(400, 300);
-    EXPECT_EQ(pixmaps.picture(handle, 1.0).pixmap.cacheKey(),
-              pixmaps.picture(handle, 1.0).pixmap.cacheKey());
+    EXPECT_EQ(pixmaps.pixels(handle, 1.0).size(), QSize(200, 150));
+    EXPECT_EQ(pixmaps.pixels(handle, 1.0).cacheKey(), pixmaps.pixels(handle, 1.0).cacheKey());
 }
 
 // ---- the view -----------------------------------------------------------------------

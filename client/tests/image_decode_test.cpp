@@ -1,8 +1,10 @@
 #include "images/image_decode.hpp"
 
+#include <zlib.h>
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,23 +42,89 @@ class QtMessages {
     QtMessageHandler previous_;
 };
 
-TEST(MakeHandle, DecodesAPictureIntoPremultipliedArgb) {
-    QImage source(3, 2, QImage::Format_ARGB32);
+// The bytes of `text` compressed as gzip, as an .svgz file is.
+std::string gzip(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string svg(int width, int height, const std::string& padding = "") {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) +
+           "' height='" + std::to_string(height) + "'><rect width='" + std::to_string(width) +
+           "' height='" + std::to_string(height) + "' fill='#00ff00'/>" + padding + "</svg>";
+}
+
+TEST(MakeHandle, DecodesIntoPremultipliedPixelsWithRoundCorners) {
+    QImage source(30, 20, QImage::Format_ARGB32);
     source.fill(QColor(10, 200, 30, 128));
     const images::ImageHandle handle = images::make_handle(encode_png(source));
 
     ASSERT_TRUE(handle);
-    EXPECT_EQ(handle->image.size(), QSize(3, 2));
-    EXPECT_EQ(handle->image.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(handle->image.pixelColor(2, 1).alpha(), 128);
+    EXPECT_EQ(handle->size(), QSize(30, 20));
+    const QImage pixels = handle->pixels();
+    EXPECT_EQ(pixels.size(), QSize(30, 20));
+    EXPECT_EQ(pixels.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(pixels.pixelColor(15, 10).alpha(), 128);
+    EXPECT_EQ(pixels.pixelColor(0, 0).alpha(), 0);
+}
+
+// Pixels are kept in the form they are drawn: fitted into the slot, at the screen's
+// pixel ratio. A vector picture is rendered at that size, however large it claims to be.
+TEST(MakeHandle, PixelsAreMadeAtTheDrawnSize) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        images::DrawnForm form;
+        QSize size;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {"narrow png",
+         encode_png(QImage(120, 40, QImage::Format_ARGB32)),
+         {},
+         {120, 40},
+         {120, 40}},
+        {"wide png",
+         encode_png(QImage(800, 600, QImage::Format_ARGB32)),
+         {},
+         {800, 600},
+         {200, 150}},
+        {"wide png at ratio 2",
+         encode_png(QImage(800, 600, QImage::Format_ARGB32)),
+         {.device_pixel_ratio = 2},
+         {800, 600},
+         {400, 300}},
+        {"huge svg", svg(100000, 50000), {}, {100000, 50000}, {200, 100}},
+        {"svgz", gzip(svg(400, 400)), {}, {400, 400}, {200, 200}},
+    };
+    for (const Case& c : cases) {
+        const images::ImageHandle handle = images::make_handle(c.bytes, c.form);
+        EXPECT_EQ(handle->size(), c.size) << c.name;
+        const QImage pixels = handle->pixels();
+        EXPECT_EQ(pixels.size(), c.pixels) << c.name;
+        EXPECT_EQ(pixels.devicePixelRatio(), c.form.device_pixel_ratio) << c.name;
+    }
+    const images::ImageHandle green = images::make_handle(gzip(svg(400, 400)));
+    EXPECT_EQ(green->pixels().pixelColor(100, 100), QColor(0, 255, 0));
 }
 
 TEST(MakeHandle, UndecodableBytesGiveAHandleThatDrawsNothing) {
     for (const std::string& bytes :
-         {std::string(), std::string("<html>404</html>"), png_claiming(4, 4, false)}) {
+         {std::string(), std::string("<html>404</html>"), png_claiming(4, 4, false),
+          std::string("\x1f\x8b\x08\x00garbage", 12)}) {
         const images::ImageHandle handle = images::make_handle(bytes);
         ASSERT_TRUE(handle);
-        EXPECT_TRUE(handle->image.isNull());
+        EXPECT_TRUE(handle->size().isEmpty());
+        EXPECT_TRUE(handle->pixels().isNull());
     }
 }
 
@@ -67,8 +135,41 @@ TEST(MakeHandle, PictureBombIsRefusedFromItsHeader) {
     QtMessages::seen().clear();
     const images::ImageHandle handle = images::make_handle(png_claiming(100000, 100000, true));
     ASSERT_TRUE(handle);
-    EXPECT_TRUE(handle->image.isNull());
+    EXPECT_TRUE(handle->pixels().isNull());
     EXPECT_EQ(QtMessages::seen(), std::vector<std::string>{});
+}
+
+// A compressed SVG that inflates past the bound is refused without being inflated
+// whole: 64 MiB of comment in a body of some 64 KiB, and one compressed twice.
+TEST(MakeHandle, CompressedBombIsRefused) {
+    const std::string bomb = gzip(svg(100, 100, "<!--" + std::string(64 << 20, ' ') + "-->"));
+    ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+    for (const std::string& bytes : {bomb, gzip(gzip(svg(100, 100)))}) {
+        const images::ImageHandle handle = images::make_handle(bytes);
+        EXPECT_TRUE(handle->pixels().isNull());
+    }
+}
+
+// Past the budget the pixels drawn least recently go; the bytes stay, so they are
+// made again, and the url keeps its handle all along.
+TEST(PixelBudget, DropsTheLeastRecentlyDrawnAndTheyAreMadeAgain) {
+    const std::string png = encode_png(QImage(100, 100, QImage::Format_ARGB32));
+    const std::size_t one = 100 * 100 * 4;
+    auto budget = std::make_shared<images::PixelBudget>(2 * one + one / 2);
+    const images::ImageHandle a = images::make_handle(png, {}, budget);
+    const images::ImageHandle b = images::make_handle(png, {}, budget);
+    EXPECT_FALSE(a->pixels().isNull());  // drawn: a is now the most recent
+    const images::ImageHandle c = images::make_handle(png, {}, budget);
+    EXPECT_FALSE(a->pixels().isNull());
+    EXPECT_TRUE(b->pixels().isNull());
+    EXPECT_FALSE(c->pixels().isNull());
+    EXPECT_LE(budget->in_use(), budget->capacity());
+    EXPECT_EQ(b->size(), QSize(100, 100));
+    ASSERT_TRUE(b->remakable());
+
+    images::remake_pixels(b, {});
+    EXPECT_FALSE(b->pixels().isNull());
+    EXPECT_LE(budget->in_use(), budget->capacity());
 }
 
 }  // namespace

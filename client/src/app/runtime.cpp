@@ -14,6 +14,7 @@
 #include "images/image_decode.hpp"
 #include "keyboard.hpp"
 #include "protocol/overloaded.hpp"
+#include "ui/history_view/message_block.hpp"
 #include "ui/root_view.hpp"
 #include "ui/update.hpp"
 
@@ -32,7 +33,14 @@ void exit_process(int status) {
     _exit(status);
 }
 
-Runtime::Runtime() {
+namespace {
+
+// Pixels of decoded pictures, kept and being made, in all.
+constexpr std::size_t pixel_budget_bytes = std::size_t{256} << 20;
+
+}  // namespace
+
+Runtime::Runtime() : pixel_budget_(std::make_shared<images::PixelBudget>(pixel_budget_bytes)) {
     general_pool_.setMaxThreadCount(4);
     decode_pool_.setMaxThreadCount(4);
 }
@@ -116,17 +124,23 @@ void Runtime::run(Task task) {
 }
 
 void Runtime::fetch_image(Task::Fetch fetch) {
+    // The pixels are made as the window draws them now; another ratio later is made
+    // again when painted.
+    const images::DrawnForm form{history_view::block::picture_slot,
+                                 history_view::block::corner_radius,
+                                 window_ ? window_->devicePixelRatioF() : 1.0};
     std::string url = fetch.url;
-    downloader_.fetch(std::move(url), std::move(fetch.tls_ca_file),
-                      [this, url = fetch.url](std::optional<std::string> body) {
-                          if (!body) {
-                              dispatch(msg::ImageFetched{url, std::nullopt});
-                              return;
-                          }
-                          decode_pool_.start([this, url, bytes = std::move(*body)] {
-                              dispatch(msg::ImageFetched{url, images::make_handle(bytes)});
-                          });
-                      });
+    downloader_.fetch(
+        std::move(url), std::move(fetch.tls_ca_file),
+        [this, form, url = fetch.url](std::optional<std::string> body) {
+            if (!body) {
+                dispatch(msg::ImageFetched{url, std::nullopt});
+                return;
+            }
+            decode_pool_.start([this, form, url, bytes = std::move(*body)] {
+                dispatch(msg::ImageFetched{url, images::make_handle(bytes, form, pixel_budget_)});
+            });
+        });
 }
 
 void Runtime::refresh_subscriptions() {

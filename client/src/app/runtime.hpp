@@ -7,6 +7,7 @@
 #include <string>
 
 #include "images/downloader.hpp"
+#include "images/pixel_budget.hpp"
 #include "net/connection.hpp"
 #include "state/state.hpp"
 #include "ui/task.hpp"
@@ -54,6 +55,8 @@ class Runtime : public QObject {
     State state_;
     net::IoPool io_pool_;
     QThreadPool general_pool_;
+    // What the decoded pictures may hold in all.
+    std::shared_ptr<images::PixelBudget> pixel_budget_;
     // Pictures are decoded here, never on the download thread or the GUI thread.
     QThreadPool decode_pool_;
     // Declared after the pool it hands bodies to, so that it stops first.

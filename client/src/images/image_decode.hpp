@@ -1,19 +1,75 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <QImage>
+#include <QSize>
 
 #include "images/images.hpp"
+#include "images/pixel_budget.hpp"
 
 namespace images {
 
-struct Picture {
-    // Null when the bytes are not a picture Qt can decode within its allocation limit.
-    QImage image;
+// How a picture is drawn: fitted into a slot `slot_width` wide (a narrower picture
+// keeps its size), its corners cut round by `corner_radius`, on a screen of
+// `device_pixel_ratio`. Decoding makes the pixels in that form, once.
+struct DrawnForm {
+    int slot_width = 200;
+    qreal corner_radius = 8;
+    qreal device_pixel_ratio = 1;
 };
 
-// Decodes a downloaded body. Safe on any thread; call it off the GUI thread.
-ImageHandle make_handle(const std::string& bytes);
+// A downloaded picture: the bytes it came as (a compressed body already inflated),
+// kept to decode it again; its size; and its pixels in the drawn form, which the
+// budget may take away while the picture is not drawn. Shared between threads: the
+// pixels are guarded.
+class Picture {
+  public:
+    // A picture that draws nothing: the body was no picture, or one refused.
+    Picture() = default;
+    // Pixels made in memory, kept for good (no bytes to make them again).
+    explicit Picture(QImage pixels, qreal device_pixel_ratio = 1);
+    Picture(std::string bytes, QSize size, std::shared_ptr<PixelBudget> budget);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // In device-independent pixels, before fitting; empty: draws nothing.
+    QSize size() const { return size_; }
+    // The pixels as last decoded, their device pixel ratio set; null once dropped.
+    // Marks the picture as just drawn.
+    QImage pixels() const;
+    // Whether pixels dropped can be made again.
+    bool remakable() const { return !bytes_.empty(); }
+    const std::string& bytes() const { return bytes_; }
+    const std::shared_ptr<PixelBudget>& budget() const { return budget_; }
+
+    void keep_pixels(QImage pixels) const;
+    void drop_pixels() const;
+
+  private:
+    std::string bytes_;
+    QSize size_;
+    std::shared_ptr<PixelBudget> budget_;
+    mutable std::mutex mutex_;
+    mutable QImage pixels_;
+};
+
+// Decodes a downloaded body into a handle, its pixels in `form`, charged to `budget`
+// (null: none). A compressed body is inflated only up to a bound, and a picture whose
+// pixels would pass Qt's allocation limit is refused, both before decoding: such
+// bodies give a handle that draws nothing. Safe on any thread; call it off the GUI
+// thread.
+ImageHandle make_handle(const std::string& bytes, const DrawnForm& form = {},
+                        const std::shared_ptr<PixelBudget>& budget = nullptr);
+
+// Makes the pixels of `picture` again, in `form`, from its bytes; false when they
+// cannot be made. Off the GUI thread.
+bool remake_pixels(const std::shared_ptr<const Picture>& picture, const DrawnForm& form);
+
+// The size a picture of `size` is drawn at in a slot `slot_width` wide.
+QSize fit_width(QSize size, int slot_width);
 
 }  // namespace images

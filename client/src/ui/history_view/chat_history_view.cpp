@@ -77,7 +77,9 @@ struct ChatHistoryView::Impl {
     explicit Impl(ChatHistoryView& view)
         : view(view),
           auto_scroll([this](int dy) { scroll_by(dy); }),
-          frames(*view.viewport(), [this] { show_frame(); }) {}
+          frames(*view.viewport(), [this] { show_frame(); }) {
+        pixmaps.on_remade(&view, [&view] { view.viewport()->update(); });
+    }
 
     ChatHistoryView& view;
     const State* state = nullptr;
@@ -507,12 +509,12 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
                 ? in_block(*selected, block.position, static_cast<int>(block.layout->text().size()))
                 : BlockSelection{};
         if (part.empty()) {
-            block.layout->paint(painter, top_left, colors);
+            block.layout->paint(painter, top_left, colors, d.pixmaps);
         } else {
             highlight.header = part.header;
             highlight.from = part.from;
             highlight.to = part.to;
-            block.layout->paint(painter, top_left, colors, &highlight);
+            block.layout->paint(painter, top_left, colors, d.pixmaps, &highlight);
         }
     }
     d.drop_unused_layouts();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "images/image_decode.hpp"
 #include "ui/history_view/links.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
 
@@ -35,15 +36,8 @@ QString clip_text(QString text, qsizetype limit) {
 }
 
 QSize fit_in_slot(QSize picture, int slot_width) {
-    if (picture.isEmpty()) {
-        return {0, 0};
-    }
-    if (picture.width() <= slot_width) {
-        return picture;
-    }
-    const auto height = static_cast<int>(
-        std::lround(static_cast<double>(picture.height()) * slot_width / picture.width()));
-    return {slot_width, height};
+    // The decoder makes the pixels at this size; both must agree.
+    return images::fit_width(picture, slot_width);
 }
 
 BlockFonts BlockFonts::from(const QFont& base) {
@@ -171,7 +165,8 @@ void BlockLayout::take_pictures(const images::ImageCache& cache, PixmapCache& pi
                                                 : pixmaps.loading(device_pixel_ratio);
         tag.slot_width = tag.cached ? picture_slot : loading_slot;
         tag.picture_size = picture.size;
-        tag.pixmap = picture.pixmap;
+        // Only the loading image is kept as a pixmap; a picture's pixels are the cache's.
+        tag.pixmap = tag.cached ? QPixmap() : picture.pixmap;
     }
     if (geometry_.width >= 0) {
         place();
@@ -246,7 +241,7 @@ int BlockLayout::text_offset_at(QPointF point) const {
 }
 
 void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& colors,
-                        const Highlight* highlight) const {
+                        PixmapCache& pixmaps, const Highlight* highlight) const {
     QList<QTextLayout::FormatRange> marked;
     const auto mark = [&](int from, int length) {
         marked.clear();
@@ -272,9 +267,18 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
         text_->draw(&painter, top_left + geometry_.text.topLeft(), mark(from, to - from));
     }
     for (std::size_t i = 0; i < tags_.size(); ++i) {
-        if (!tags_[i].pixmap.isNull()) {
-            painter.drawPixmap(top_left + geometry_.picture_slots[i].drawn.topLeft(),
-                               tags_[i].pixmap);
+        const QRectF drawn = geometry_.picture_slots[i].drawn.translated(top_left);
+        if (!tags_[i].cached) {
+            painter.drawPixmap(drawn.topLeft(), tags_[i].pixmap);
+            continue;
+        }
+        // The pixels are asked for at each paint, never kept here: the cache may let
+        // them go while the block is off screen. Pixels made for another pixel ratio
+        // fill the same place, less sharp, until the sharp ones are made.
+        const QImage pixels =
+            drawn.isEmpty() ? QImage() : pixmaps.pixels(tags_[i].handle, device_pixel_ratio_);
+        if (!pixels.isNull()) {
+            painter.drawImage(drawn, pixels);
         }
     }
 }

@@ -162,7 +162,7 @@ class BlockLayout {
             return {block::name_colour, block::time_colour, text};
         }
     };
-    void paint(QPainter& painter, QPointF top_left, const Colors& colors,
+    void paint(QPainter& painter, QPointF top_left, const Colors& colors, PixmapCache& pixmaps,
                const Highlight* highlight = nullptr) const;
 
   private:
@@ -172,7 +172,7 @@ class BlockLayout {
         images::ImageHandle handle;  // held, so that its address names it
         int slot_width = 0;
         QSize picture_size;  // as drawn; empty draws nothing
-        QPixmap pixmap;
+        QPixmap pixmap;      // the loading image only
     };
     void place();
 

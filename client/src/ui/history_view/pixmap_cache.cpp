@@ -1,5 +1,6 @@
 #include "ui/history_view/pixmap_cache.hpp"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,19 +52,67 @@ SlotPicture make_slot_picture(const QImage& image, int slot_width, qreal device_
 PixmapCache::PixmapCache(QString loading_image_path, QString installed_copy)
     : loading_path_(std::move(loading_image_path)), installed_copy_(std::move(installed_copy)) {}
 
-const SlotPicture& PixmapCache::picture(const images::ImageHandle& handle,
-                                        qreal device_pixel_ratio) {
-    auto [it, inserted] = by_handle_.try_emplace(handle.get());
+PixmapCache::~PixmapCache() {
+    workers_.waitForDone();
+}
+
+SlotPicture PixmapCache::picture(const images::ImageHandle& handle, qreal) {
+    if (!handle) {
+        return {};
+    }
+    return {fit_in_slot(handle->size(), block::picture_slot), {}};
+}
+
+QImage PixmapCache::pixels(const images::ImageHandle& handle, qreal device_pixel_ratio) {
+    if (!handle) {
+        return {};
+    }
+    QImage pixels = handle->pixels();
+    if ((pixels.isNull() || pixels.devicePixelRatio() != device_pixel_ratio) &&
+        handle->remakable()) {
+        remake(handle, device_pixel_ratio);
+    }
+    return pixels;
+}
+
+void PixmapCache::on_remade(QObject* context, std::function<void()> remade) {
+    context_ = context;
+    remade_ = std::move(remade);
+}
+
+void PixmapCache::remake(const images::ImageHandle& handle, qreal device_pixel_ratio) {
+    auto [it, inserted] = remaking_.try_emplace(handle.get());
     Entry& entry = it->second;
     // An expired entry belongs to an earlier picture that lived at the same address.
-    if (inserted || entry.handle.expired() || entry.device_pixel_ratio != device_pixel_ratio) {
-        entry.handle = handle;
-        entry.device_pixel_ratio = device_pixel_ratio;
-        entry.picture =
-            handle ? make_slot_picture(handle->image, block::picture_slot, device_pixel_ratio)
-                   : SlotPicture{};
+    if (!inserted && !entry.handle.expired() && entry.device_pixel_ratio == device_pixel_ratio) {
+        return;  // on its way
     }
-    return entry.picture;
+    entry.handle = handle;
+    entry.device_pixel_ratio = device_pixel_ratio;
+    const images::DrawnForm form{block::picture_slot, block::corner_radius, device_pixel_ratio};
+    std::weak_ptr<const images::Picture> weak = handle;
+    // The worker never touches the cache: the answer goes to the GUI thread, where
+    // the cache may be gone by then.
+    workers_.start([weak, form, key = handle.get(), alive = std::weak_ptr<int>(alive_), this] {
+        if (const auto picture = weak.lock()) {
+            images::remake_pixels(picture, form);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, this, key, ratio = form.device_pixel_ratio] {
+                if (alive.expired()) {
+                    return;
+                }
+                const auto found = remaking_.find(key);
+                if (found != remaking_.end() && found->second.device_pixel_ratio == ratio) {
+                    remaking_.erase(found);
+                }
+                if (context_ && remade_) {
+                    remade_();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 const SlotPicture& PixmapCache::loading(qreal device_pixel_ratio) {
@@ -81,7 +130,7 @@ const SlotPicture& PixmapCache::loading(qreal device_pixel_ratio) {
 }
 
 void PixmapCache::drop_released() {
-    std::erase_if(by_handle_, [](const auto& item) { return item.second.handle.expired(); });
+    std::erase_if(remaking_, [](const auto& item) { return item.second.handle.expired(); });
 }
 
 }  // namespace history_view

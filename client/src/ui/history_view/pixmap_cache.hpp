@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -11,30 +15,42 @@
 
 namespace history_view {
 
-// A picture ready to draw in its slot: `size` is the logical size it is drawn at
-// (empty: it draws nothing), `pixmap` is scaled and has its corners cut round.
+// A picture's place in its slot: `size` is the logical size it is drawn at (empty:
+// it draws nothing). For the loading image, `pixmap` is scaled and has its corners
+// cut round; a downloaded picture's pixels are asked for when painted (pixels()).
 struct SlotPicture {
     QSize size{0, 0};
     QPixmap pixmap;
 };
 
-// Turns decoded pictures into pixmaps on the GUI thread, once per image handle and
-// device pixel ratio, so that repainting and laying out again never rescale.
+// The pictures as the view draws them. A downloaded picture's pixels are made off the
+// GUI thread, in the form they are drawn (fitted, at the device pixel ratio, corners
+// cut round), and the picture holds them within its budget; pixels the budget took
+// away, or made for another pixel ratio, are made again on workers of their own when
+// the picture is painted, and the view is told to paint again once they are there.
 class PixmapCache {
   public:
     // The loading image is read from `loading_image_path`, or from `installed_copy` when
     // that path has no file.
     explicit PixmapCache(QString loading_image_path, QString installed_copy = {});
 
-    // A cached download, fitted into the 200-wide slot.
-    const SlotPicture& picture(const images::ImageHandle& handle, qreal device_pixel_ratio);
+    ~PixmapCache();
+
+    // A cached download's place, fitted into the 200-wide slot.
+    SlotPicture picture(const images::ImageHandle& handle, qreal device_pixel_ratio);
+    // Its pixels for painting now; null while they are being made again (they are
+    // asked for here). Pixels for another ratio may come back until the sharp ones
+    // are made. Not to be kept: holding them keeps them from the budget.
+    QImage pixels(const images::ImageHandle& handle, qreal device_pixel_ratio);
+    // Called on `context`'s thread each time pixels have been made again.
+    void on_remade(QObject* context, std::function<void()> remade);
     // The loading image, fitted into the 20-wide slot; the file is read at the first call
     // and again when the pixel ratio changes (a sharper file may serve the new one).
     const SlotPicture& loading(qreal device_pixel_ratio);
 
-    // Forgets the pixmaps of handles that nobody holds any more.
+    // Forgets the pictures being made again that nobody holds any more.
     void drop_released();
-    std::size_t size() const { return by_handle_.size(); }
+    std::size_t size() const { return remaking_.size(); }
 
   private:
     struct Entry {
@@ -42,10 +58,19 @@ class PixmapCache {
         qreal device_pixel_ratio = 0;
         SlotPicture picture;
     };
+    void remake(const images::ImageHandle& handle, qreal device_pixel_ratio);
+
     QString loading_path_;
     QString installed_copy_;
     std::optional<Entry> loading_;
-    std::unordered_map<const images::Picture*, Entry> by_handle_;
+    // Pictures whose pixels are being made again, with the ratio asked for.
+    std::unordered_map<const images::Picture*, Entry> remaking_;
+    QPointer<QObject> context_;
+    std::function<void()> remade_;
+    // Expires with the cache, for answers that come after it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last: stopped (and waited for) before the rest goes.
+    QThreadPool workers_;
 };
 
 }  // namespace history_view
