@@ -43,6 +43,8 @@ constexpr std::size_t pixel_budget_bytes = std::size_t{256} << 20;
 Runtime::Runtime() : pixel_budget_(std::make_shared<images::PixelBudget>(pixel_budget_bytes)) {
     general_pool_.setMaxThreadCount(4);
     decode_pool_.setMaxThreadCount(4);
+    // Decoding a large picture takes a core for a while; the window comes first.
+    decode_pool_.setThreadPriority(QThread::LowPriority);
 }
 
 Runtime::~Runtime() = default;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <cmath>
 
 #include "images/image_decode.hpp"
@@ -50,7 +51,10 @@ SlotPicture make_slot_picture(const QImage& image, int slot_width, qreal device_
 }  // namespace
 
 PixmapCache::PixmapCache(QString loading_image_path, QString installed_copy)
-    : loading_path_(std::move(loading_image_path)), installed_copy_(std::move(installed_copy)) {}
+    : loading_path_(std::move(loading_image_path)), installed_copy_(std::move(installed_copy)) {
+    // Making pixels again takes a core for a while; the window comes first.
+    workers_.setThreadPriority(QThread::LowPriority);
+}
 
 PixmapCache::~PixmapCache() {
     workers_.waitForDone();
