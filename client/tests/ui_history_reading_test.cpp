@@ -2,6 +2,7 @@
 // the full time on hover, text selected and copied, links followed.
 #include <gmock/gmock.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
@@ -339,6 +340,49 @@ TEST_F(HistoryReading, ClickOpensALinkWithTheDesktopsHandler) {
     EXPECT_THAT(recorder.opened, ElementsAre("https://example.org/x"));
     for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
         QDesktopServices::unsetUrlHandler(scheme);
+}
+
+// A screen reader sees the history as a list named "Messages" with an item per shown
+// message, kept current as messages come and the view scrolls.
+TEST_F(HistoryReading, ScreenReadersSeeTheShownMessagesAsAList) {
+    push("hello <image:a> <image:b>", at(18, 0, 1));
+    push("<image:a>", at(18, 0, 2), "bob");
+    push("   ", at(19, 0, 3));
+    render();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&history());
+    ASSERT_NE(list, nullptr);
+    paint();
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Messages");
+    const auto items = [&] {
+        std::vector<QString> names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(list->indexOfChild(item), i);
+            EXPECT_EQ(item->parent(), list);
+            names.push_back(item->text(QAccessible::Name));
+        }
+        return names;
+    };
+    EXPECT_THAT(items(), ElementsAre("alice 2024.05.01 kl 18: hello, 2 pictures",
+                                     "bob 2024.05.01 kl 18, 1 picture", "alice 2024.05.01 kl 19"));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Description), "2024.05.01 kl 18:00:01");
+    const QRect first = list->child(0)->rect();
+    EXPECT_EQ(first.topLeft(), history().viewport()->mapToGlobal(QPoint(0, 0)));
+
+    for (int n = 100; n < 300; ++n)
+        push("message " + std::to_string(n), at(20, n / 60, n % 60));
+    paint();
+    std::vector<QString> shown = items();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 100u) << "only the messages on screen";
+    EXPECT_THAT(shown.back().toStdString(), ::testing::EndsWith("message 299"));
+
+    history().scroll_to_start();
+    paint();
+    shown = items();
+    EXPECT_EQ(shown.front(), "alice 2024.05.01 kl 18: hello, 2 pictures");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ person using one would depend on. Run inside the D-Bus session the client runs i
 
 CHECK names a function below. Each waits (within a bound) for the tree to show what it
 expects and exits 1 with the tree printed when it never does."""
+import subprocess
 import sys
 import time
 
@@ -54,8 +55,10 @@ def entries(lst):
             for c in (lst.getChildAtIndex(i) for i in range(lst.childCount))]
 
 
-def wait_for(what, condition):
-    deadline = time.monotonic() + BOUND_SECONDS
+def poll(condition, seconds):
+    """(app, result) once the condition holds, or None after the given time; also the
+    last error seen while reading."""
+    deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
         app = application()
@@ -63,10 +66,17 @@ def wait_for(what, condition):
             try:
                 result = condition(app)
                 if result:
-                    return app, result
+                    return (app, result), None
             except Exception as error:  # the tree changes while it is read
                 last = error
         time.sleep(0.2)
+    return None, last
+
+
+def wait_for(what, condition):
+    found, last = poll(condition, BOUND_SECONDS)
+    if found is not None:
+        return found
     app = application()
     sys.stderr.write(f"FAIL: {what}\n")
     if last is not None:
@@ -117,6 +127,66 @@ def bars():
 
     wait_for(f"{name!r} selected after pressing it", selected)
     print(f"ok: {len(items)} channels, {members.childCount} members, {name!r} selected")
+
+
+def items_of(app):
+    messages = find(app, pyatspi.ROLE_LIST, "Messages")
+    if messages is None:
+        return None
+    return [(role, name) for role, name, _ in entries(messages)]
+
+
+def send_with_keyboard(text):
+    """Types a message into the chat input and sends it, as a person would."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Client - Qt$"],
+                            capture_output=True, text=True, check=True).stdout.split()[0]
+    geometry = dict(line.split("=") for line in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", window],
+        capture_output=True, text=True, check=True).stdout.split())
+    # No window manager: the keyboard follows the pointer, which rests on the input.
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
+                    str(int(geometry["HEIGHT"]) - 15), "click", "1"], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+
+
+def history():
+    """The history is a list "Messages" of the shown messages, each read as its author,
+    time, text and picture count; it follows a change of channel and a new message."""
+    def channel(app):
+        lst = find(app, pyatspi.ROLE_LIST, "Channels")
+        if lst is None:
+            return None
+        for i in range(lst.childCount):
+            if lst.getChildAtIndex(i).name == "pictures":
+                return lst.getChildAtIndex(i)
+        return None
+
+    _, pictures = wait_for("the channel pictures", channel)
+    press(pictures)
+
+    def with_pictures(app):
+        items = items_of(app)
+        return items and all(role == "list item" for role, _ in items) and any(
+            name.endswith(" picture") or name.endswith(" pictures") for _, name in items)
+
+    _, _ = wait_for("messages with pictures in the Messages list", with_pictures)
+    # Keys typed while the pointer or the focus is not yet where they should go are
+    # lost on a busy machine: a message that does not arrive is typed again.
+    for attempt in range(5):
+        text = f"read by a screen reader {attempt} {int(time.time())}"
+        send_with_keyboard(text)
+
+        def arrived(app):
+            items = items_of(app)
+            return items and items[-1][1].endswith(": " + text)
+
+        found, _ = poll(arrived, 10)
+        if found is not None:
+            break
+    app, _ = wait_for(f"the new message {text!r} as the last item", arrived)
+    print(f"ok: {len(items_of(app))} messages shown, the last: {items_of(app)[-1][1]!r}")
 
 
 if __name__ == "__main__":

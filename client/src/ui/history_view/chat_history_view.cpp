@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "state/state.hpp"
+#include "ui/history_view/accessibility.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
 #include "ui/history_view/frame_pacer.hpp"
@@ -77,7 +78,8 @@ struct ChatHistoryView::Impl {
     explicit Impl(ChatHistoryView& view)
         : view(view),
           auto_scroll([this](int dy) { scroll_by(dy); }),
-          frames(*view.viewport(), [this] { show_frame(); }) {
+          frames(*view.viewport(), [this] { show_frame(); }),
+          accessible(view) {
         pixmaps.on_remade(&view, [&view] { view.viewport()->update(); });
     }
 
@@ -133,6 +135,22 @@ struct ChatHistoryView::Impl {
                 exact(book, i);
             }
         }
+    }
+
+    // What a screen reader is shown: the painted messages, once one asked.
+    AccessibleMessages accessible;
+    void tell_readers() {
+        if (!accessible.wanted()) {
+            return;
+        }
+        std::vector<std::pair<const StoredMessage*, QRect>> shown;
+        shown.reserve(painted.size());
+        for (const Placed& block : painted) {
+            shown.emplace_back(block.message,
+                               QRect(0, static_cast<int>(block.top), view.viewport()->width(),
+                                     block.layout->pixel_height()));
+        }
+        accessible.sync(shown);
     }
 
     // The selection belongs to the channel it was made in.
@@ -448,6 +466,11 @@ ChatHistoryView::ChatHistoryView(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Window);
     // For the hand over links.
     viewport()->setMouseTracking(true);
+    install_history_accessibility();
+}
+
+const AccessibleMessages& ChatHistoryView::accessible_messages() const {
+    return impl_->accessible;
 }
 
 ChatHistoryView::~ChatHistoryView() = default;
@@ -491,6 +514,7 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
     if (book == nullptr) {
         d.painted.clear();
         d.sync_scroll_bar(nullptr);
+        d.tell_readers();
         return;
     }
     d.catch_up(*book);
@@ -517,6 +541,7 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
             block.layout->paint(painter, top_left, colors, d.pixmaps, &highlight);
         }
     }
+    d.tell_readers();
     d.drop_unused_layouts();
 }
 

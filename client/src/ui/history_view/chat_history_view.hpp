@@ -7,7 +7,8 @@
 struct State;
 namespace history_view {
 struct PaintedBlock;
-}
+class AccessibleMessages;
+}  // namespace history_view
 
 // The current channel's messages, custom painted: only what is visible is laid out
 // and drawn, with each message's layout cached per width. Anchored to the bottom.
@@ -42,6 +43,9 @@ class ChatHistoryView : public QAbstractScrollArea {
     void copy() const;
     // Selects the current channel's whole history.
     void select_all();
+
+    // The shown messages as a screen reader sees them.
+    const history_view::AccessibleMessages& accessible_messages() const;
 
     struct Impl;
 
