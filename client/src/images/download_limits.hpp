@@ -14,8 +14,7 @@ struct DownloadLimits {
     // Slower than `low_speed_bytes` per second for all of `low_speed_window` ends it.
     long low_speed_bytes = 1024;
     std::chrono::seconds low_speed_window = std::chrono::seconds(15);
-    // The whole transfer, from the moment it is handed to libcurl (so the time it
-    // waits for a free connection to its host counts too).
+    // The whole transfer, as libcurl counts it.
     std::chrono::milliseconds whole = std::chrono::minutes(5);
     // A larger body is not worth holding in memory; the download stops.
     std::size_t max_body_bytes = std::size_t{32} << 20;

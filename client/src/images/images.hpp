@@ -22,8 +22,9 @@ std::vector<TagMatch> find_tags(std::string_view text);
 // The text with every tag removed (nothing else changed).
 std::string remove_tags(std::string_view text);
 
-// A decoded picture (defined in image_decode.hpp; uses Qt Gui).
-struct Picture;
+// A downloaded picture: its bytes, size and pixels (defined in image_decode.hpp; uses
+// Qt Gui).
+class Picture;
 // A handle made from a downloaded body; an undecodable body gives a handle that
 // draws as nothing.
 using ImageHandle = std::shared_ptr<const Picture>;
