@@ -115,7 +115,7 @@ TEST(HostilePictures, TallPicturesAndCompressedBombsStayWithinTheBudget) {
                 std::this_thread::sleep_for(20ms);
             }
         },
-        100ms);
+        hostile::pace_bound(100ms));
     EXPECT_EQ(tall.requests(), 10);
     EXPECT_EQ(bombs.requests(), 3);
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(400));

@@ -23,20 +23,30 @@ std::size_t children_peak_mib() {
     return static_cast<std::size_t>(usage.ru_maxrss) / 1024;  // in kB on Linux
 }
 
-std::size_t peak_bound_mib(std::size_t mib) {
+namespace {
+
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr bool sanitized = true;
+constexpr bool sanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    constexpr bool sanitized = true;
+constexpr bool sanitized = true;
 #else
-    constexpr bool sanitized = false;
+constexpr bool sanitized = false;
 #endif
 #else
-    constexpr bool sanitized = false;
+constexpr bool sanitized = false;
 #endif
+
+}  // namespace
+
+std::size_t peak_bound_mib(std::size_t mib) {
     // The quarantine alone may hold 256 MiB of freed blocks.
     return sanitized ? 3 * mib + 256 : mib;
+}
+
+std::chrono::milliseconds pace_bound(std::chrono::milliseconds bound) {
+    // Every access checked makes the same work some three times as slow.
+    return sanitized ? 3 * bound : bound;
 }
 
 }  // namespace hostile

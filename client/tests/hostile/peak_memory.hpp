@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 // Peak resident sizes, in MiB, for bounds that a leak or an unbounded buffer breaks.
@@ -14,5 +15,9 @@ std::size_t children_peak_mib();
 // A generous bound of `mib` for a plain build. Under AddressSanitizer every byte has
 // shadow memory and redzones and freed blocks sit in quarantine, so the bound grows.
 std::size_t peak_bound_mib(std::size_t mib);
+
+// A bound of `bound` on the GUI thread's longest pause, for a plain build; a
+// sanitized build's code runs slower, so the bound grows.
+std::chrono::milliseconds pace_bound(std::chrono::milliseconds bound);
 
 }  // namespace hostile
