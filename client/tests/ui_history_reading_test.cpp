@@ -238,6 +238,26 @@ TEST_F(HistoryReading, DragSelectsAcrossMessagesAndCopiesThem) {
     EXPECT_EQ(history().selected_text(), "");
 }
 
+// Dragged above the top edge, the history scrolls towards older messages and the
+// selection grows with it.
+TEST_F(HistoryReading, DragBeyondTheTopScrollsAndSelectsMore) {
+    push_numbered(300);
+    std::vector<PaintedBlock> blocks = paint();
+    const QPointF start = in_text(blocks.back(), 500);
+    mouse(QEvent::MouseButtonPress, start);
+    for (int step = 0; step < 10; ++step) {
+        mouse(QEvent::MouseMove, QPointF(start.x(), -40));
+        paint();
+    }
+    mouse(QEvent::MouseMove, QPointF(start.x(), 1));
+    mouse(QEvent::MouseButtonRelease, QPointF(start.x(), 1), Qt::NoButton);
+    EXPECT_GT(history().offset_from_bottom(), 300);
+    const QStringList lines = history().selected_text().split('\n');
+    EXPECT_GT(lines.size(), 2 * static_cast<qsizetype>(blocks.size()))
+        << "more messages than one screen holds";
+    EXPECT_EQ(lines.back(), "message 299");
+}
+
 TEST_F(HistoryReading, DoubleClickTakesAWordTripleClickTheMessage) {
     push("hello there world", at(18, 0, 1));
     const std::vector<PaintedBlock> blocks = paint();

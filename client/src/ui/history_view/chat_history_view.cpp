@@ -670,6 +670,14 @@ void ChatHistoryView::mouseMoveEvent(QMouseEvent* event) {
         if (d.dragged) {
             if (const std::optional<TextPoint> at = d.point_at(event->position()))
                 d.selection.extend(*at);
+            // Beyond an edge the history scrolls towards the pointer, so that a drag
+            // can select more than a screen.
+            const qreal y = event->position().y();
+            if (y < 0) {
+                d.scroll_by(static_cast<int>(std::floor(y)));
+            } else if (y > viewport()->height()) {
+                d.scroll_by(static_cast<int>(std::ceil(y - viewport()->height())));
+            }
             viewport()->update();
         }
         event->accept();
