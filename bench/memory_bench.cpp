@@ -109,5 +109,5 @@ BENCHMARK(BM_StoredMessages)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench_ratio::run(argc, argv, {}, {{"BM_StoredMessages", "resident_over_text", 2.5}});
+    return bench_ratio::run(argc, argv, {}, {{"BM_StoredMessages", "resident_over_text", 1.5}});
 }

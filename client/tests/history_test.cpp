@@ -230,6 +230,35 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
     }
 }
 
+// Texts around every width of their stored length and past the size that gets a
+// block of its own, with timestamps at the ends of every field, read back as given.
+TEST(ChannelMessages, KeepsEveryTextAndTimestampAsGiven) {
+    const std::size_t sizes[] = {0, 1, 127, 128, 129, 16383, 16384, 32768, 40000, 2'097'152, 5};
+    std::vector<Timestamp> times = timestamp_pool();
+    std::sort(times.begin(), times.end());
+    ChannelMessages list;
+    std::vector<ChatMessage> given;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        ChatMessage m = message(static_cast<std::int64_t>(i), times[i % times.size()], -3);
+        m.content.assign(sizes[i], static_cast<char>('a' + i));
+        if (!m.content.empty())
+            m.content.back() = '\xff';
+        m.user.name = i % 2 == 0 ? "even" : "odd";
+        given.push_back(m);
+        list.insert(std::move(m));
+    }
+    ASSERT_EQ(list.size(), given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const StoredMessage& m = list[i];  // the timestamps rise with i
+        EXPECT_EQ(m.id, given[i].id);
+        EXPECT_EQ(m.content.size(), sizes[i]) << "text " << i;
+        EXPECT_TRUE(m.content == given[i].content) << "text " << i;
+        EXPECT_EQ(protocol::Timestamp(m.timestamp), given[i].timestamp) << "text " << i;
+        EXPECT_EQ(m.user, given[i].user);
+        EXPECT_EQ(m.channel_id(), -3);
+    }
+}
+
 TEST(ChannelMessages, PositionOfAForeignMessageIsSize) {
     ChannelMessages list, other;
     list.insert(message(1, t1));

@@ -198,7 +198,7 @@ TEST(NewMessagePacket, IsStoredUnderItsOwnChannelUnchanged) {
     const auto& m = (*stored)[0];
     EXPECT_EQ(m.id, packet.id);
     EXPECT_EQ(m.user, packet.user);
-    EXPECT_EQ(m.channel_id, packet.channel_id);
+    EXPECT_EQ(m.channel_id(), packet.channel_id);
     EXPECT_EQ(m.timestamp, packet.timestamp);
     EXPECT_EQ(m.content, packet.content);
 }

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "history/stored_text.hpp"
+#include "history/stored_timestamp.hpp"
 #include "protocol/records.hpp"
 #include "protocol/timestamp.hpp"
 
@@ -23,34 +24,23 @@ struct ChatMessage {
     std::string content;
 };
 
-// A stored message's text: a view into its channel's text store, which never moves
-// or frees it while the channel lives.
-class StoredText {
-  public:
-    StoredText(const char* data, std::uint32_t size) : data_(data), size_(size) {}
-    std::string_view view() const { return {data_, size_}; }
-    operator std::string_view() const { return view(); }
-    operator std::string() const { return std::string(view()); }
-    std::size_t size() const { return size_; }
-    friend bool operator==(const StoredText& a, std::string_view b) { return a.view() == b; }
-    friend std::ostream& operator<<(std::ostream& out, const StoredText& text) {
-        return out << text.view();
-    }
-
-  private:
-    const char* data_;
-    std::uint32_t size_;
+// A message's author as its channel keeps them, once however many messages they
+// wrote: the details, and the channel, which the messages then need not carry each.
+struct StoredAuthor : protocol::User {
+    std::int64_t channel_id = 0;
 };
 
-// One message as its channel keeps it: the author's details are stored once per
-// channel, the text in the channel's text store.
+// One message as its channel keeps it, in 40 bytes: the author and the channel are
+// reached through the channel's book of authors, the text in the channel's text store.
 struct StoredMessage {
     std::int64_t id = 0;
-    std::int64_t channel_id = 0;
-    const protocol::User& user;
-    protocol::Timestamp timestamp;
+    const StoredAuthor& user;
     StoredText content;
+    StoredTimestamp timestamp;
+
+    std::int64_t channel_id() const { return user.channel_id; }
 };
+static_assert(sizeof(StoredMessage) == 40);
 
 // One channel's messages ordered by timestamp, oldest first; equal timestamps keep
 // their arrival order. A stored message never moves in memory and is never changed,

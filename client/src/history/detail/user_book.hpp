@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_set>
 
+#include "history/history.hpp"
 #include "protocol/records.hpp"
 
 namespace history_detail {
@@ -12,22 +14,27 @@ namespace history_detail {
 // them. A stored author never moves.
 class UserBook {
   public:
-    const protocol::User& keep(protocol::User&& user) {
+    const StoredAuthor& keep(protocol::User&& user, std::int64_t channel_id) {
         // Runs of messages by one author skip the lookup.
-        if (last_ != nullptr && last_->name == user.name)
+        if (last_ != nullptr && last_->name == user.name && last_->channel_id == channel_id)
             return *last_;
-        last_ = &*users_.insert(std::move(user)).first;
+        last_ = &*authors_.insert(StoredAuthor{std::move(user), channel_id}).first;
         return *last_;
     }
 
   private:
     struct ByName {
-        std::size_t operator()(const protocol::User& user) const {
-            return std::hash<std::string>()(user.name);
+        std::size_t operator()(const StoredAuthor& author) const {
+            return std::hash<std::string>()(author.name);
         }
     };
-    std::unordered_set<protocol::User, ByName> users_;
-    const protocol::User* last_ = nullptr;
+    struct Same {
+        bool operator()(const StoredAuthor& a, const StoredAuthor& b) const {
+            return a.name == b.name && a.channel_id == b.channel_id;
+        }
+    };
+    std::unordered_set<StoredAuthor, ByName, Same> authors_;
+    const StoredAuthor* last_ = nullptr;
 };
 
 }  // namespace history_detail
