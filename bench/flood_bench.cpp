@@ -12,16 +12,11 @@
 // FLOOD_BENCH_CLIENT names another client binary to measure in place of this build's.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,9 +30,8 @@
 #include "line_peer.hpp"
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
+#include "spawned_program.hpp"
 #include "x_display.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -123,56 +117,16 @@ Usage when_idle(pid_t pid) {
     return last;
 }
 
-// The client with a token and the bench's server, on the private display.
-class Client {
-  public:
-    Client(const XDisplay& display, const std::string& host, const std::filesystem::path& dir) {
-        static const char* const dropped[] = {
-            "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TOKEN=", "HOST="};
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            bool keep = true;
-            for (const char* prefix : dropped)
-                keep = keep && std::strncmp(*entry, prefix, std::strlen(prefix)) != 0;
-            if (keep)
-                environment.emplace_back(*entry);
-        }
-        environment.push_back("DISPLAY=" + display.name());
-        environment.emplace_back("QT_QPA_PLATFORM=xcb");
-        environment.push_back("HOST=" + host);
-        environment.emplace_back("TOKEN=flood-bench");
-        std::vector<char*> env;
-        for (std::string& entry : environment)
-            env.push_back(entry.data());
-        env.push_back(nullptr);
-        // Another build's client may be measured instead, for a before and after.
-        const char* other = std::getenv("FLOOD_BENCH_CLIENT");
-        std::string program = other != nullptr ? other : CLIENT_BINARY;
-        char* argv[] = {program.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-};
+// The client with a token and the bench's server, on the private display. Another
+// build's client may be measured instead, for a before and after.
+SpawnedProgram start_client(const XDisplay& display, const std::string& host,
+                            const std::filesystem::path& dir) {
+    std::vector<std::string> environment = display_environment(display);
+    environment.push_back("HOST=" + host);
+    environment.emplace_back("TOKEN=flood-bench");
+    const char* other = std::getenv("FLOOD_BENCH_CLIENT");
+    return SpawnedProgram(other != nullptr ? other : CLIENT_BINARY, environment, dir);
+}
 
 struct Setup {
     XDisplay* display;
@@ -193,9 +147,9 @@ void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
     for (auto _ : state) {
         FrameCounter counter(setup->display->name());
         loopback::LineListener server;
-        Client client(*setup->display, server.host(), setup->directory);
+        SpawnedProgram client = start_client(*setup->display, server.host(), setup->directory);
         loopback::LinePeer peer = server.accept(20s);
-        if (!counter.ready() || client.pid() <= 0 || !peer.read_line()) {
+        if (!counter.ready() || !client.started() || !peer.read_line()) {
             state.SkipWithError("the client did not start or connect");
             return;
         }

@@ -8,6 +8,7 @@ target_link_libraries(bare_window PRIVATE Qt6::Widgets)
 add_executable(startup_bench
     ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/x_display.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spawned_program.cpp
 )
 target_link_libraries(startup_bench PRIVATE bench_ratio PkgConfig::XCB)
 target_compile_definitions(startup_bench PRIVATE
