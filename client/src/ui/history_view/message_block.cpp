@@ -272,14 +272,35 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
             painter.drawPixmap(drawn.topLeft(), tags_[i].pixmap);
             continue;
         }
-        // The pixels are asked for at each paint, never kept here: the cache may let
-        // them go while the block is off screen. Pixels made for another pixel ratio
-        // fill the same place, less sharp, until the sharp ones are made.
-        const QImage pixels =
-            drawn.isEmpty() ? QImage() : pixmaps.pixels(tags_[i].handle, device_pixel_ratio_);
-        if (!pixels.isNull()) {
-            painter.drawImage(drawn, pixels);
+        // Only the part on the device is drawn, and only a picture with a part there
+        // has its pixels asked for (and made again if they were dropped): a block may
+        // hold many pictures far taller than the window.
+        const QRectF on_device =
+            drawn.intersected(QRectF(0, 0, painter.device()->width(), painter.device()->height()));
+        if (on_device.isEmpty()) {
+            continue;
         }
+        // The pixels are asked for at each paint, never kept here: the cache may let
+        // them go while the picture is off screen. Pixels made for another pixel ratio
+        // fill the same place, less sharp, until the sharp ones are made.
+        const QImage pixels = pixmaps.pixels(tags_[i].handle, device_pixel_ratio_);
+        if (pixels.isNull()) {
+            continue;
+        }
+        // The rows on the device, as a view of the pixels rather than a copy: handed
+        // a whole picture, the painter touches every row of it.
+        const qreal scale = pixels.height() / drawn.height();
+        const int first_row =
+            std::clamp(static_cast<int>(std::floor((on_device.top() - drawn.top()) * scale)), 0,
+                       pixels.height() - 1);
+        const int end_row =
+            std::clamp(static_cast<int>(std::ceil((on_device.bottom() - drawn.top()) * scale)),
+                       first_row + 1, pixels.height());
+        const QImage rows(pixels.constScanLine(first_row), pixels.width(), end_row - first_row,
+                          pixels.bytesPerLine(), pixels.format());
+        const QRectF rows_drawn(drawn.left(), drawn.top() + first_row / scale, drawn.width(),
+                                (end_row - first_row) / scale);
+        painter.drawImage(rows_drawn, rows);
     }
 }
 
