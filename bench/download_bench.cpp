@@ -55,6 +55,9 @@ class Host {
         // Head and body go out in two writes; without this every answer waits for the
         // delayed acknowledgement of the first.
         server_.set_tcp_nodelay(true);
+        // cpp-httplib closes a connection after 5 requests unless told otherwise; a
+        // picture host keeps it open.
+        server_.set_keep_alive_max_count(1000);
         port_ = server_.bind_to_any_port("127.0.0.1");
         // Bound and listening already: connections wait in the backlog until it serves.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
