@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -12,14 +13,14 @@
 
 #include "descriptions.hpp"
 #include "protocol/json.hpp"
+#include "tape.hpp"
 #include "timestamp_text.hpp"
 #include "wide_numbers.hpp"
 
 namespace protocol {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+using detail::TapeValue;
 
 // Objects and arrays nest at most this deep in a line, skipped members included:
 // simdjson's limit, under which a container that holds a value sits at most 1023
@@ -28,76 +29,114 @@ using simdjson::dom::element_type;
 constexpr std::size_t kMaxDepth = 1024;
 static_assert(simdjson::DEFAULT_MAX_DEPTH == kMaxDepth, "the parser below keeps its default");
 
-// One parser per thread keeps its buffers from one text to the next. Every reader
-// copies out what it needs before returning, so the next parse may reuse them.
-simdjson::dom::parser& thread_parser() {
-    thread_local simdjson::dom::parser parser;
-    return parser;
+// One parser and document per thread keep their buffers from one line to the
+// next. Every reader copies out what it needs before returning, so the next parse
+// may reuse them.
+struct Parsed {
+    simdjson::dom::parser parser;
+    simdjson::dom::document document;
+
+    // The whole line as a document. A number simdjson cannot hold is valid JSON
+    // and may stand where nothing reads it, so such a line is parsed again with
+    // those numbers replaced by a stand-in that every field refuses.
+    simdjson::error_code parse(std::string_view line) {
+        auto error = parse_exactly(line);
+        if (error != simdjson::NUMBER_ERROR) {
+            return error;
+        }
+        const auto narrowed = detail::with_wide_numbers_narrowed(line);
+        return narrowed ? parse_exactly(*narrowed) : error;
+    }
+
+    TapeValue root() const { return {document, 1}; }
+
+  private:
+    simdjson::error_code parse_exactly(std::string_view text) {
+        return parser.parse_into_document(document, text.data(), text.size()).error();
+    }
+};
+
+Parsed& thread_parsed() {
+    thread_local Parsed parsed;
+    return parsed;
 }
 
-// The whole line as a document. A number simdjson cannot hold is valid JSON and
-// may stand where nothing reads it, so such a line is parsed again with those
-// numbers replaced by a stand-in that every field refuses.
-simdjson::simdjson_result<element> parse_line(std::string_view line) {
-    auto document = thread_parser().parse(line.data(), line.size());
-    if (document.error() != simdjson::NUMBER_ERROR) {
-        return document;
-    }
-    const auto narrowed = detail::with_wide_numbers_narrowed(line);
-    if (!narrowed) {
-        return document;
-    }
-    return thread_parser().parse(narrowed->data(), narrowed->size());
+// Each reader stores the value it is given when that has the form of its type and
+// answers the index just past it on the tape; 0 (the root word, never a value)
+// when it has not. Knowing the type, it knows the length without asking the tape.
+using Next = std::size_t;
+constexpr Next kRefused = 0;
+
+Next read(TapeValue value, std::int64_t& out) {
+    return value.get(out) ? value.index() + 2 : kRefused;
 }
 
-bool read(element value, std::int64_t& out) {
-    // simdjson types 2^63 and above as uint64 and any fraction or exponent as
-    // double; only a plain signed integer is an integer here.
-    if (value.type() != element_type::INT64) {
-        return false;
-    }
-    return value.get_int64().get(out) == simdjson::SUCCESS;
-}
-
-bool read(element value, std::optional<std::int64_t>& out) {
+Next read(TapeValue value, std::optional<std::int64_t>& out) {
     if (value.is_null()) {
         out.reset();
-        return true;
+        return value.index() + 1;
     }
-    std::int64_t number = 0;
-    if (!read(value, number)) {
-        return false;
+    return read(value, out.emplace());
+}
+
+Next read(TapeValue value, bool& out) {
+    return value.get(out) ? value.index() + 1 : kRefused;
+}
+
+// Most texts in a packet are names short enough to live inside the string
+// object. For those a copy of fixed size is much cheaper than the general
+// assignment, which calls memcpy for each.
+void assign_text(std::string& out, std::string_view text) {
+    constexpr std::size_t kShort = 15;
+    const std::size_t n = text.size();
+    if (n > kShort) {
+        // Made anew, the string takes an exact allocation and one copy.
+        std::destroy_at(&out);
+        std::construct_at(&out, text);
+        return;
     }
-    out = number;
-    return true;
+    char buffer[kShort + 1] = {};
+    const char* from = text.data();
+    // Two overlapping copies cover any length from 8 to 16, or from 4 to 8.
+    if (n >= 8) {
+        std::memcpy(buffer, from, 8);
+        std::memcpy(buffer + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(buffer, from, 4);
+        std::memcpy(buffer + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        buffer[0] = from[0];
+        buffer[n / 2] = from[n / 2];
+        buffer[n - 1] = from[n - 1];
+    }
+    // Made anew with a length known here, the copy is a few moves.
+    std::destroy_at(&out);
+    std::construct_at(&out, buffer, kShort);
+    out.resize(n);
 }
 
 // Escapes that yield no Unicode character (lone surrogates) already fail the
 // whole document inside simdjson, so every string it hands out is valid UTF-8.
-bool read(element value, std::string& out) {
+Next read(TapeValue value, std::string& out) {
     std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS) {
-        return false;
+    if (!value.get(text)) {
+        return kRefused;
     }
-    out = std::string(text);
-    return true;
+    assign_text(out, text);
+    return value.index() + 1;
 }
 
-bool read(element value, bool& out) {
-    return value.get_bool().get(out) == simdjson::SUCCESS;
-}
-
-bool read(element value, Timestamp& out) {
+Next read(TapeValue value, Timestamp& out) {
     std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS) {
-        return false;
+    if (!value.get(text)) {
+        return kRefused;
     }
     const auto parsed = detail::parse_timestamp(text);
     if (!parsed) {
-        return false;
+        return kRefused;
     }
     out = *parsed;
-    return true;
+    return value.index() + 1;
 }
 
 std::optional<Error> error_from_key(std::string_view key) {
@@ -111,45 +150,45 @@ std::optional<Error> error_from_key(std::string_view key) {
 
 // A code is its key as a string, or an object whose only member is that key
 // with the value null.
-bool read(element value, Error& out) {
+Next read(TapeValue value, Error& out) {
     std::optional<Error> code;
     std::string_view key;
-    simdjson::dom::object object;
-    if (value.get_string().get(key) == simdjson::SUCCESS) {
+    if (value.get(key)) {
         code = error_from_key(key);
-    } else if (value.get_object().get(object) == simdjson::SUCCESS) {
-        std::size_t count = 0;
-        for (const auto member : object) {
-            if (++count > 1 || !member.value.is_null()) {
-                return false;
-            }
-            code = error_from_key(member.key);
+    } else if (value.is_object()) {
+        const TapeValue member = value.first();
+        const TapeValue member_value = value.at(member.index() + 1);
+        if (member.index() == value.end() || !member.get(key) || !member_value.is_null() ||
+            member_value.index() + 1 != value.end()) {
+            return kRefused;
         }
+        code = error_from_key(key);
     }
     if (!code) {
-        return false;
+        return kRefused;
     }
     out = *code;
-    return true;
+    return value.after();
 }
 
 template <detail::DescribedRecord R>
-bool read(element value, R& out);
+Next read(TapeValue value, R& out);
 
 template <class T>
-bool read(element value, std::vector<T>& out) {
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) {
-        return false;
+[[gnu::flatten]] Next read(TapeValue value, std::vector<T>& out) {
+    if (!value.is_array()) {
+        return kRefused;
     }
     out.clear();
-    out.reserve(array.size());
-    for (const element item : array) {
-        if (!read(item, out.emplace_back())) {
-            return false;
+    out.reserve(value.count());
+    const std::size_t end = value.end();
+    for (std::size_t item = value.index() + 1; item != end;) {
+        item = read(value.at(item), out.emplace_back());
+        if (item == kRefused) {
+            return kRefused;
         }
     }
-    return true;
+    return end + 1;
 }
 
 // Remembers the keys a record does not define, to refuse one given twice. Most
@@ -190,75 +229,111 @@ class UnknownKeys {
     std::unique_ptr<std::unordered_set<std::string_view>> overflow_;
 };
 
-template <class R, class Fields, std::size_t... I>
-bool read_field_at(std::size_t index, element value, R& out, const Fields& fields,
-                   std::index_sequence<I...>) {
-    bool ok = false;
-    (void)((I == index ? (ok = read(value, out.*std::get<I>(fields).member), true) : false) || ...);
-    return ok;
+template <class R, std::size_t... I>
+Next read_field_at(std::size_t index, TapeValue value, R& out, std::index_sequence<I...>) {
+    constexpr auto& fields = detail::description_of<R>.fields;
+    Next next = kRefused;
+    (void)((I == index ? (next = read(value, out.*std::get<I>(fields).member), true) : false) ||
+           ...);
+    return next;
 }
 
-template <class Fields, std::size_t... I>
-std::size_t field_index(std::string_view key, const Fields& fields, std::index_sequence<I...>) {
+template <class R, std::size_t... I>
+std::size_t field_index(std::string_view key, std::index_sequence<I...>) {
+    constexpr auto& fields = detail::description_of<R>.fields;
     std::size_t found = sizeof...(I);
     (void)((std::get<I>(fields).key == key ? (found = I, true) : false) || ...);
     return found;
 }
 
+// The members of an object in the order of its fields, as the canonical writer
+// puts them: each key is compared with the one expected there and the value read
+// straight into its field. Stops at the first member that is not the next field,
+// leaving `member` there; `seen` gets a bit per field read.
+template <class R, std::size_t... I>
+bool read_in_order(TapeValue object, std::size_t& member, R& out, std::uint32_t& seen,
+                   std::index_sequence<I...>) {
+    constexpr auto& fields = detail::description_of<R>.fields;
+    const std::size_t end = object.end();
+    bool ok = true;
+    std::string_view key;
+    (void)((member != end && object.at(member).get(key) && key == std::get<I>(fields).key &&
+            (member = read(object.at(member + 1), out.*std::get<I>(fields).member),
+             ok = member != kRefused) &&
+            (seen |= std::uint32_t{1} << I, true)) &&
+           ...);
+    return ok;
+}
+
 // Object form (any order, unknown members skipped, no key twice, every field
 // present) or array form (exactly one element per field, in order).
 template <detail::DescribedRecord R>
-bool read(element value, R& out) {
-    constexpr auto& fields = detail::description_of<R>.fields;
-    constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+Next read(TapeValue value, R& out) {
+    constexpr std::size_t field_count =
+        std::tuple_size_v<std::remove_cvref_t<decltype(detail::description_of<R>.fields)>>;
     static_assert(field_count < 32);
     constexpr auto indices = std::make_index_sequence<field_count>{};
+    const std::size_t end = value.end();
 
-    simdjson::dom::array array;
-    if (value.get_array().get(array) == simdjson::SUCCESS) {
+    if (value.is_array()) {
         std::size_t index = 0;
-        for (const element item : array) {
-            if (index == field_count || !read_field_at(index, item, out, fields, indices)) {
-                return false;
+        for (std::size_t item = value.index() + 1; item != end; ++index) {
+            if (index == field_count) {
+                return kRefused;
             }
-            ++index;
+            item = read_field_at(index, value.at(item), out, indices);
+            if (item == kRefused) {
+                return kRefused;
+            }
         }
-        return index == field_count;
+        return index == field_count ? end + 1 : kRefused;
+    }
+    if (!value.is_object()) {
+        return kRefused;
     }
 
-    simdjson::dom::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS) {
-        return false;
-    }
     std::uint32_t seen = 0;
+    std::size_t member = value.index() + 1;
+    if (!read_in_order(value, member, out, seen, indices)) {
+        return kRefused;
+    }
+    // Whatever follows, in any order: unknown members, fields out of order, a field twice.
     UnknownKeys unknown;
-    for (const auto member : object) {
-        const std::size_t index = field_index(member.key, fields, indices);
+    while (member != end) {
+        std::string_view key;
+        (void)value.at(member).get(key);  // a key is always a string
+        const TapeValue member_value = value.at(member + 1);
+        const std::size_t index = field_index<R>(key, indices);
         if (index == field_count) {
-            if (!unknown.insert(member.key)) {
-                return false;
+            if (!unknown.insert(key)) {
+                return kRefused;
             }
+            member = member_value.after();
             continue;
         }
         const std::uint32_t bit = std::uint32_t{1} << index;
-        if ((seen & bit) != 0 || !read_field_at(index, member.value, out, fields, indices)) {
-            return false;
+        if ((seen & bit) != 0) {
+            return kRefused;
+        }
+        member = read_field_at(index, member_value, out, indices);
+        if (member == kRefused) {
+            return kRefused;
         }
         seen |= bit;
     }
-    return seen == (std::uint32_t{1} << field_count) - 1;
+    return seen == (std::uint32_t{1} << field_count) - 1 ? end + 1 : kRefused;
 }
 
 // A bare body is its one value.
 template <detail::Described B>
-requires(!detail::DescribedRecord<B>) bool read(element value, B& out) {
+requires(!detail::DescribedRecord<B>) Next read(TapeValue value, B& out) {
     return read(value, out.*detail::description_of<B>.member);
 }
 
 // Leaves `packet` empty unless the body reads completely as alternative I.
 template <std::size_t I, class Packet>
-void read_alternative(element body, std::optional<Packet>& packet) {
-    if (!read(body, packet.emplace().value.template emplace<I>())) {
+[[gnu::flatten]] void read_alternative(TapeValue body, std::optional<Packet>& packet) {
+    if (read(body, packet.emplace().value.template emplace<I>()) == kRefused) {
         packet.reset();
     }
 }
@@ -266,17 +341,18 @@ void read_alternative(element body, std::optional<Packet>& packet) {
 // Reads the packet's single member into the alternative whose key it names.
 template <class Packet, std::size_t... I>
 std::optional<Packet> read_packet(std::string_view line, std::index_sequence<I...>) {
-    simdjson::dom::object object;
-    if (parse_line(line).get_object().get(object) != simdjson::SUCCESS) {
+    Parsed& parsed = thread_parsed();
+    if (parsed.parse(line) != simdjson::SUCCESS) {
         return std::nullopt;
     }
-    auto member = object.begin();
-    if (member == object.end()) {
+    const TapeValue object = parsed.root();
+    std::string_view key;
+    const TapeValue member = object.first();
+    if (!object.is_object() || member.index() == object.end() || !member.get(key)) {
         return std::nullopt;
     }
-    const std::string_view key = member.key();
-    const element body = member.value();
-    if (++member != object.end()) {
+    const TapeValue body = object.at(member.index() + 1);
+    if (body.after() != object.end()) {
         return std::nullopt;
     }
 
@@ -303,8 +379,8 @@ std::optional<ClientPacket> decode_client_packet(std::string_view line) {
 }
 
 std::optional<std::string> decode_json_string(std::string_view text, std::string* error) {
-    element document;
-    if (const auto code = thread_parser().parse(text.data(), text.size()).get(document);
+    simdjson::dom::element document;
+    if (const auto code = thread_parsed().parser.parse(text.data(), text.size()).get(document);
         code != simdjson::SUCCESS) {
         if (error) {
             *error = simdjson::error_message(code);

@@ -72,6 +72,9 @@ class Cursor {
         return value;
     }
 
+    // Moves past `count` bytes the caller has read itself.
+    void skip(std::size_t count) { pos_ += count; }
+
     bool only_whitespace_left() const {
         for (std::size_t i = pos_; i < text_.size(); ++i) {
             const char c = text_[i];
@@ -120,30 +123,83 @@ void append_timestamp(std::string& out, const Timestamp& ts) {
     }
 }
 
-std::optional<Timestamp> parse_timestamp(std::string_view text) {
-    Cursor in(text);
+namespace {
+
+// Date and time as every field of the reader takes them: the values as written,
+// checked only once the whole text is read.
+struct Fields {
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// "YYYY-MM-DDTHH:MM:SS" at the start of the text, as the canonical writer spells
+// it, read at fixed places. False when the text is spelled otherwise; the
+// general reader then takes it, and gives the same fields for this spelling.
+bool read_canonical_start(std::string_view text, Fields& out) {
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':') {
+        return false;
+    }
+    // Each digit's value, above 9 for any other byte: one test covers all fourteen.
+    const auto digit = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+    };
+    const unsigned d[14] = {digit(0),  digit(1),  digit(2),  digit(3),  digit(5),
+                            digit(6),  digit(8),  digit(9),  digit(11), digit(12),
+                            digit(14), digit(15), digit(17), digit(18)};
+    unsigned any_other = 0;
+    for (const unsigned value : d) {
+        any_other |= value > 9 ? 1u : 0u;
+    }
+    if (any_other != 0) {
+        return false;
+    }
+    out = {d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3],
+           d[4] * 10 + d[5],
+           d[6] * 10 + d[7],
+           d[8] * 10 + d[9],
+           d[10] * 10 + d[11],
+           d[12] * 10 + d[13]};
+    return true;
+}
+
+// Year, month, day, hour, minute and second, each number followed by its separator.
+bool read_start(Cursor& in, Fields& out) {
     const auto year = in.number(4, 4);
     if (!year || !in.literal('-')) {
-        return std::nullopt;
+        return false;
     }
     const auto month = in.number(1, 2);
     if (!month || !in.literal('-')) {
-        return std::nullopt;
+        return false;
     }
     const auto day = in.number(1, 2);
     if (!day || !in.literal('T')) {
-        return std::nullopt;
+        return false;
     }
     const auto hour = in.number(1, 2);
     if (!hour || !in.literal(':')) {
-        return std::nullopt;
+        return false;
     }
     const auto minute = in.number(1, 2);
     if (!minute || !in.literal(':')) {
-        return std::nullopt;
+        return false;
     }
     const auto second = in.number(1, 2);
     if (!second) {
+        return false;
+    }
+    out = {*year, *month, *day, *hour, *minute, *second};
+    return true;
+}
+
+}  // namespace
+
+std::optional<Timestamp> parse_timestamp(std::string_view text) {
+    Cursor in(text);
+    Fields f;
+    if (read_canonical_start(text, f)) {
+        in.skip(19);
+    } else if (!read_start(in, f)) {
         return std::nullopt;
     }
     std::uint32_t nanosecond = 0;
@@ -158,17 +214,17 @@ std::optional<Timestamp> parse_timestamp(std::string_view text) {
         return std::nullopt;
     }
 
-    const auto y = static_cast<std::int32_t>(*year);
-    if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(y, *month) || *hour > 23 ||
-        *minute > 59 || *second > 59) {
+    const auto y = static_cast<std::int32_t>(f.year);
+    if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(y, f.month) ||
+        f.hour > 23 || f.minute > 59 || f.second > 59) {
         return std::nullopt;
     }
     return Timestamp{y,
-                     static_cast<std::uint8_t>(*month),
-                     static_cast<std::uint8_t>(*day),
-                     static_cast<std::uint8_t>(*hour),
-                     static_cast<std::uint8_t>(*minute),
-                     static_cast<std::uint8_t>(*second),
+                     static_cast<std::uint8_t>(f.month),
+                     static_cast<std::uint8_t>(f.day),
+                     static_cast<std::uint8_t>(f.hour),
+                     static_cast<std::uint8_t>(f.minute),
+                     static_cast<std::uint8_t>(f.second),
                      nanosecond};
 }
 
