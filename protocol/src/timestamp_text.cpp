@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace protocol::detail {
 namespace {
@@ -72,6 +75,8 @@ class Cursor {
         return value;
     }
 
+    std::string_view rest() const { return text_.substr(pos_); }
+
     // Moves past `count` bytes the caller has read itself.
     void skip(std::size_t count) { pos_ += count; }
 
@@ -134,31 +139,81 @@ struct Fields {
 // "YYYY-MM-DDTHH:MM:SS" at the start of the text, as the canonical writer spells
 // it, read at fixed places. False when the text is spelled otherwise; the
 // general reader then takes it, and gives the same fields for this spelling.
+// Eight bytes as a little-endian word, and the mask of the bytes given.
+std::uint64_t load8(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+constexpr std::uint64_t byte_mask(std::initializer_list<int> bytes) {
+    std::uint64_t mask = 0;
+    for (const int byte : bytes) {
+        mask |= std::uint64_t{0xFF} << (8 * byte);
+    }
+    return mask;
+}
+
+// Whether every byte of `word` that `mask` selects is an ASCII digit: its high
+// nibble is 3 and adding 6 leaves it there. A byte of 0xFA and above carries
+// into its neighbour, but fails the first test itself.
+bool all_digits(std::uint64_t word, std::uint64_t mask) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0, three = 0x3030303030303030,
+                            six = 0x0606060606060606;
+    return (word & high & mask) == (three & mask) &&
+           ((word + (six & mask)) & high & mask) == (three & mask);
+}
+
+// Eight digits, the first the most significant, known to be digits.
+std::uint32_t eight_digits(std::uint64_t word) {
+    word -= 0x3030303030303030;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+    return static_cast<std::uint32_t>(word * 10000 + (word >> 32));
+}
+
+unsigned digit_at(std::string_view text, std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+}
+
+unsigned two_digits_at(std::string_view text, std::size_t i) {
+    return digit_at(text, i) * 10 + digit_at(text, i + 1);
+}
+
+// "YYYY-MM-DDTHH:MM:SS" at the start of the text, as the canonical writer spells
+// it, read at fixed places. False when the text is spelled otherwise; the
+// general reader then takes it, and gives the same fields for this spelling.
 bool read_canonical_start(std::string_view text, Fields& out) {
     if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':') {
         return false;
     }
-    // Each digit's value, above 9 for any other byte: one test covers all fourteen.
-    const auto digit = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
-    };
-    const unsigned d[14] = {digit(0),  digit(1),  digit(2),  digit(3),  digit(5),
-                            digit(6),  digit(8),  digit(9),  digit(11), digit(12),
-                            digit(14), digit(15), digit(17), digit(18)};
-    unsigned any_other = 0;
-    for (const unsigned value : d) {
-        any_other |= value > 9 ? 1u : 0u;
-    }
-    if (any_other != 0) {
+    // Bytes 0-7 "YYYY-MM-", 8-15 "DDTHH:MM", 11-18 "HH:MM:SS".
+    if (!all_digits(load8(text.data()), byte_mask({0, 1, 2, 3, 5, 6})) ||
+        !all_digits(load8(text.data() + 8), byte_mask({0, 1, 3, 4, 6, 7})) ||
+        !all_digits(load8(text.data() + 11), byte_mask({6, 7}))) {
         return false;
     }
-    out = {d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3],
-           d[4] * 10 + d[5],
-           d[6] * 10 + d[7],
-           d[8] * 10 + d[9],
-           d[10] * 10 + d[11],
-           d[12] * 10 + d[13]};
+    out = {two_digits_at(text, 0) * 100 + two_digits_at(text, 2),
+           two_digits_at(text, 5),
+           two_digits_at(text, 8),
+           two_digits_at(text, 11),
+           two_digits_at(text, 14),
+           two_digits_at(text, 17)};
+    return true;
+}
+
+// Nine fraction digits, as the canonical writer spells any fraction, with no
+// digit after them; false otherwise, for the general reader to take.
+bool read_canonical_fraction(std::string_view rest, std::uint32_t& out) {
+    if (rest.size() < 9 || (rest.size() > 9 && is_digit(rest[9]))) {
+        return false;
+    }
+    const std::uint64_t first_eight = load8(rest.data());
+    if (!all_digits(first_eight, ~std::uint64_t{0}) || !is_digit(rest[8])) {
+        return false;
+    }
+    out = eight_digits(first_eight) * 10 + digit_at(rest, 8);
     return true;
 }
 
@@ -204,11 +259,15 @@ std::optional<Timestamp> parse_timestamp(std::string_view text) {
     }
     std::uint32_t nanosecond = 0;
     if (in.literal('.')) {
-        const auto fraction = in.fraction();
-        if (!fraction) {
-            return std::nullopt;
+        if (read_canonical_fraction(in.rest(), nanosecond)) {
+            in.skip(9);
+        } else {
+            const auto fraction = in.fraction();
+            if (!fraction) {
+                return std::nullopt;
+            }
+            nanosecond = *fraction;
         }
-        nanosecond = *fraction;
     }
     if (!in.only_whitespace_left()) {
         return std::nullopt;
