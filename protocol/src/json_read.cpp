@@ -84,35 +84,40 @@ Next read(TapeValue value, bool& out) {
 }
 
 // Most texts in a packet are names short enough to live inside the string
-// object. For those a copy of fixed size is much cheaper than the general
-// assignment, which calls memcpy for each.
+// object. For those the general assignment's memcpy call costs more than the
+// copy: the string is made at a size known here (a few stores), cut to length,
+// and filled by two overlapping word copies straight from simdjson's buffer.
+// (Going through a buffer on the stack instead stalls on every string: a load
+// spanning two recent stores is not forwarded.)
 void assign_text(std::string& out, std::string_view text) {
     constexpr std::size_t kShort = 15;
     const std::size_t n = text.size();
+    std::destroy_at(&out);
     if (n > kShort) {
-        // Made anew, the string takes an exact allocation and one copy.
-        std::destroy_at(&out);
-        std::construct_at(&out, text);
+        std::construct_at(&out, text);  // one exact allocation and one copy
         return;
     }
-    char buffer[kShort + 1] = {};
-    const char* from = text.data();
-    // Two overlapping copies cover any length from 8 to 16, or from 4 to 8.
-    if (n >= 8) {
-        std::memcpy(buffer, from, 8);
-        std::memcpy(buffer + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(buffer, from, 4);
-        std::memcpy(buffer + n - 4, from + n - 4, 4);
-    } else if (n > 0) {
-        buffer[0] = from[0];
-        buffer[n / 2] = from[n / 2];
-        buffer[n - 1] = from[n - 1];
-    }
-    // Made anew with a length known here, the copy is a few moves.
-    std::destroy_at(&out);
-    std::construct_at(&out, buffer, kShort);
+    std::construct_at(&out, kShort, '\0');
     out.resize(n);
+    const char* from = text.data();
+    char* to = out.data();
+    const auto copy_ends = [&](auto word) {
+        constexpr std::size_t size = sizeof word;
+        decltype(word) last;
+        std::memcpy(&word, from, size);
+        std::memcpy(&last, from + n - size, size);
+        std::memcpy(to, &word, size);
+        std::memcpy(to + n - size, &last, size);
+    };
+    if (n >= 8) {
+        copy_ends(std::uint64_t{});
+    } else if (n >= 4) {
+        copy_ends(std::uint32_t{});
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
 }
 
 // Escapes that yield no Unicode character (lone surrogates) already fail the
@@ -182,11 +187,16 @@ template <class T>
     out.clear();
     out.reserve(value.count());
     const std::size_t end = value.end();
-    for (std::size_t item = value.index() + 1; item != end;) {
-        item = read(value.at(item), out.emplace_back());
-        if (item == kRefused) {
+    for (std::size_t at = value.index() + 1; at != end;) {
+        // Default-initialised and moved in: emplace_back() would value-initialise
+        // the element in place, zeroing it first, which here costs more than the
+        // move.
+        T item;
+        at = read(value.at(at), item);
+        if (at == kRefused) {
             return kRefused;
         }
+        out.push_back(std::move(item));
     }
     return end + 1;
 }
