@@ -136,12 +136,7 @@ Next read(TapeValue value, Timestamp& out) {
     if (!value.get(text)) {
         return kRefused;
     }
-    const auto parsed = detail::parse_timestamp(text);
-    if (!parsed) {
-        return kRefused;
-    }
-    out = *parsed;
-    return value.index() + 1;
+    return detail::parse_timestamp(text, out) ? value.index() + 1 : kRefused;
 }
 
 std::optional<Error> error_from_key(std::string_view key) {
@@ -184,19 +179,21 @@ template <class T>
     if (!value.is_array()) {
         return kRefused;
     }
+    // The elements are made all at once and read in place: made one by one, each
+    // would be zeroed by a string instruction or moved in with a memcpy call per
+    // text, which costs more here than the reading. A count at the tape's limit
+    // only says "at least"; then they are added as read.
+    const std::size_t count = value.count();
+    const bool counted = count < simdjson::internal::JSON_COUNT_MASK;
     out.clear();
-    out.reserve(value.count());
+    out.resize(counted ? count : 0);
     const std::size_t end = value.end();
-    for (std::size_t at = value.index() + 1; at != end;) {
-        // Default-initialised and moved in: emplace_back() would value-initialise
-        // the element in place, zeroing it first, which here costs more than the
-        // move.
-        T item;
-        at = read(value.at(at), item);
+    std::size_t index = 0;
+    for (std::size_t at = value.index() + 1; at != end; ++index) {
+        at = read(value.at(at), counted ? out[index] : out.emplace_back());
         if (at == kRefused) {
             return kRefused;
         }
-        out.push_back(std::move(item));
     }
     return end + 1;
 }
@@ -275,6 +272,42 @@ bool read_in_order(TapeValue object, std::size_t& member, R& out, std::uint32_t&
     return ok;
 }
 
+// The members from `member` to the end of the object, in any order: unknown
+// members, fields out of order, a field twice. Lines from the canonical writer
+// never come here, so it stays out of the readers it would otherwise be
+// flattened into.
+template <class R, std::size_t... I>
+[[gnu::noinline]] std::size_t read_out_of_order(TapeValue object, std::size_t member, R& out,
+                                                std::uint32_t& seen,
+                                                std::index_sequence<I...> indices) {
+    constexpr std::size_t field_count = sizeof...(I);
+    const std::size_t end = object.end();
+    UnknownKeys unknown;
+    while (member != end) {
+        std::string_view key;
+        (void)object.at(member).get(key);  // a key is always a string
+        const TapeValue member_value = object.at(member + 1);
+        const std::size_t index = field_index<R>(key, indices);
+        if (index == field_count) {
+            if (!unknown.insert(key)) {
+                return kRefused;
+            }
+            member = member_value.after();
+            continue;
+        }
+        const std::uint32_t bit = std::uint32_t{1} << index;
+        if ((seen & bit) != 0) {
+            return kRefused;
+        }
+        member = read_field_at(index, member_value, out, indices);
+        if (member == kRefused) {
+            return kRefused;
+        }
+        seen |= bit;
+    }
+    return end;
+}
+
 // Object form (any order, unknown members skipped, no key twice, every field
 // present) or array form (exactly one element per field, in order).
 template <detail::DescribedRecord R>
@@ -307,29 +340,11 @@ Next read(TapeValue value, R& out) {
     if (!read_in_order(value, member, out, seen, indices)) {
         return kRefused;
     }
-    // Whatever follows, in any order: unknown members, fields out of order, a field twice.
-    UnknownKeys unknown;
-    while (member != end) {
-        std::string_view key;
-        (void)value.at(member).get(key);  // a key is always a string
-        const TapeValue member_value = value.at(member + 1);
-        const std::size_t index = field_index<R>(key, indices);
-        if (index == field_count) {
-            if (!unknown.insert(key)) {
-                return kRefused;
-            }
-            member = member_value.after();
-            continue;
-        }
-        const std::uint32_t bit = std::uint32_t{1} << index;
-        if ((seen & bit) != 0) {
-            return kRefused;
-        }
-        member = read_field_at(index, member_value, out, indices);
+    if (member != end) {
+        member = read_out_of_order(value, member, out, seen, indices);
         if (member == kRefused) {
             return kRefused;
         }
-        seen |= bit;
     }
     return seen == (std::uint32_t{1} << field_count) - 1 ? end + 1 : kRefused;
 }

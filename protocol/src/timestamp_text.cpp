@@ -249,13 +249,13 @@ bool read_start(Cursor& in, Fields& out) {
 
 }  // namespace
 
-std::optional<Timestamp> parse_timestamp(std::string_view text) {
+bool parse_timestamp(std::string_view text, Timestamp& out) {
     Cursor in(text);
     Fields f;
     if (read_canonical_start(text, f)) {
         in.skip(19);
     } else if (!read_start(in, f)) {
-        return std::nullopt;
+        return false;
     }
     std::uint32_t nanosecond = 0;
     if (in.literal('.')) {
@@ -264,27 +264,28 @@ std::optional<Timestamp> parse_timestamp(std::string_view text) {
         } else {
             const auto fraction = in.fraction();
             if (!fraction) {
-                return std::nullopt;
+                return false;
             }
             nanosecond = *fraction;
         }
     }
     if (!in.only_whitespace_left()) {
-        return std::nullopt;
+        return false;
     }
 
     const auto y = static_cast<std::int32_t>(f.year);
     if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(y, f.month) ||
         f.hour > 23 || f.minute > 59 || f.second > 59) {
-        return std::nullopt;
+        return false;
     }
-    return Timestamp{y,
-                     static_cast<std::uint8_t>(f.month),
-                     static_cast<std::uint8_t>(f.day),
-                     static_cast<std::uint8_t>(f.hour),
-                     static_cast<std::uint8_t>(f.minute),
-                     static_cast<std::uint8_t>(f.second),
-                     nanosecond};
+    out = {y,
+           static_cast<std::uint8_t>(f.month),
+           static_cast<std::uint8_t>(f.day),
+           static_cast<std::uint8_t>(f.hour),
+           static_cast<std::uint8_t>(f.minute),
+           static_cast<std::uint8_t>(f.second),
+           nanosecond};
+    return true;
 }
 
 }  // namespace protocol::detail
