@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "protocol/json.hpp"
+#include "ratio_report.hpp"
 
 // Decoding a line against simdjson's bare parse of the same bytes: the gap is
-// what reading the packet out of the document costs.
+// what reading the packet out of the document costs. The goal is at most 1.5x,
+// from the medians of interleaved repetitions, so that both sides meet the same
+// load on a shared machine.
 
 namespace {
 
@@ -124,3 +127,8 @@ void BM_EncodeMessage(benchmark::State& state) {
 BENCHMARK(BM_EncodeMessage);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return bench_ratio::run(argc, argv, {{"BM_DecodeServerPacket", "BM_ParseOnly", 1.5}}, {},
+                            {.repetitions = 15});
+}

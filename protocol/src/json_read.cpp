@@ -61,6 +61,35 @@ Parsed& thread_parsed() {
     return parsed;
 }
 
+// Whether a key read from the line is `expected`, one of this program's keys
+// (at most 16 bytes). Compared as two overlapping words, this costs a few
+// instructions where memcmp, for any length but 8, would be a call.
+bool is_key(std::string_view key, std::string_view expected) {
+    const std::size_t n = expected.size();
+    if (key.size() != n) {
+        return false;
+    }
+    const auto ends_match = [&](auto word) {
+        constexpr std::size_t size = sizeof word;
+        decltype(word) a, b, c, d;
+        std::memcpy(&a, key.data(), size);
+        std::memcpy(&b, expected.data(), size);
+        std::memcpy(&c, key.data() + n - size, size);
+        std::memcpy(&d, expected.data() + n - size, size);
+        return a == b && c == d;
+    };
+    if (n > 16) {
+        return key == expected;
+    }
+    if (n >= 8) {
+        return ends_match(std::uint64_t{});
+    }
+    if (n >= 4) {
+        return ends_match(std::uint32_t{});
+    }
+    return key == expected;
+}
+
 // Each reader stores the value it is given when that has the form of its type and
 // answers the index just past it on the tape; 0 (the root word, never a value)
 // when it has not. Knowing the type, it knows the length without asking the tape.
@@ -141,7 +170,7 @@ Next read(TapeValue value, Timestamp& out) {
 
 std::optional<Error> error_from_key(std::string_view key) {
     for (const auto& code : detail::kErrorCodes) {
-        if (code.key == key) {
+        if (is_key(key, code.key)) {
             return code.code;
         }
     }
@@ -249,7 +278,7 @@ template <class R, std::size_t... I>
 std::size_t field_index(std::string_view key, std::index_sequence<I...>) {
     constexpr auto& fields = detail::description_of<R>.fields;
     std::size_t found = sizeof...(I);
-    (void)((std::get<I>(fields).key == key ? (found = I, true) : false) || ...);
+    (void)((is_key(key, std::get<I>(fields).key) ? (found = I, true) : false) || ...);
     return found;
 }
 
@@ -264,7 +293,7 @@ bool read_in_order(TapeValue object, std::size_t& member, R& out, std::uint32_t&
     const std::size_t end = object.end();
     bool ok = true;
     std::string_view key;
-    (void)((member != end && object.at(member).get(key) && key == std::get<I>(fields).key &&
+    (void)((member != end && object.at(member).get(key) && is_key(key, std::get<I>(fields).key) &&
             (member = read(object.at(member + 1), out.*std::get<I>(fields).member),
              ok = member != kRefused) &&
             (seen |= std::uint32_t{1} << I, true)) &&
@@ -383,7 +412,7 @@ std::optional<Packet> read_packet(std::string_view line, std::index_sequence<I..
 
     constexpr auto& keys = detail::packet_keys_of<Packet>;
     std::optional<Packet> packet;
-    (void)((keys[I] == key && (read_alternative<I>(body, packet), true)) || ...);
+    (void)((is_key(key, keys[I]) && (read_alternative<I>(body, packet), true)) || ...);
     return packet;
 }
 
