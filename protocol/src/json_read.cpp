@@ -394,7 +394,8 @@ template <std::size_t I, class Packet>
 
 // Reads the packet's single member into the alternative whose key it names.
 template <class Packet, std::size_t... I>
-std::optional<Packet> read_packet(std::string_view line, std::index_sequence<I...>) {
+[[gnu::flatten]] std::optional<Packet> read_packet(std::string_view line,
+                                                   std::index_sequence<I...>) {
     Parsed& parsed = thread_parsed();
     if (parsed.parse(line) != simdjson::SUCCESS) {
         return std::nullopt;
