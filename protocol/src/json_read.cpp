@@ -121,12 +121,15 @@ Next read(TapeValue value, bool& out) {
 void assign_text(std::string& out, std::string_view text) {
     constexpr std::size_t kShort = 15;
     const std::size_t n = text.size();
-    std::destroy_at(&out);
     if (n > kShort) {
-        std::construct_at(&out, text);  // one exact allocation and one copy
+        // One exact allocation and one copy; made before `out` is replaced, so
+        // that a failed allocation leaves it whole.
+        std::string copy(text);
+        out = std::move(copy);  // takes the allocation over
         return;
     }
-    std::construct_at(&out, kShort, '\0');
+    std::destroy_at(&out);
+    std::construct_at(&out, kShort, '\0');  // no allocation: nothing can fail
     out.resize(n);
     const char* from = text.data();
     char* to = out.data();
@@ -219,12 +222,12 @@ template <class T>
     const std::size_t end = value.end();
     std::size_t index = 0;
     for (std::size_t at = value.index() + 1; at != end; ++index) {
-        at = read(value.at(at), counted ? out[index] : out.emplace_back());
+        at = read(value.at(at), index < out.size() ? out[index] : out.emplace_back());
         if (at == kRefused) {
             return kRefused;
         }
     }
-    return end + 1;
+    return index == out.size() ? end + 1 : kRefused;
 }
 
 // Remembers the keys a record does not define, to refuse one given twice. Most
