@@ -206,6 +206,14 @@ Next read(TapeValue value, Error& out) {
 template <detail::DescribedRecord R>
 Next read(TapeValue value, R& out);
 
+// Made on their own: inlined into the flattened readers, GCC zeroes each element
+// with a string instruction, whose start-up costs more than reading the element.
+template <class T>
+[[gnu::noinline]] void make_elements(std::vector<T>& out, std::size_t count) {
+    out.clear();
+    out.resize(count);
+}
+
 template <class T>
 [[gnu::flatten]] Next read(TapeValue value, std::vector<T>& out) {
     if (!value.is_array()) {
@@ -213,12 +221,11 @@ template <class T>
     }
     // The elements are made all at once and read in place: made one by one, each
     // would be zeroed by a string instruction or moved in with a memcpy call per
-    // text, which costs more here than the reading. A count at the tape's limit
-    // only says "at least"; then they are added as read.
+    // text, which costs more than the reading. A count at the tape's limit only
+    // says "at least"; then they are added as read.
     const std::size_t count = value.count();
     const bool counted = count < simdjson::internal::JSON_COUNT_MASK;
-    out.clear();
-    out.resize(counted ? count : 0);
+    make_elements(out, counted ? count : 0);
     const std::size_t end = value.end();
     std::size_t index = 0;
     for (std::size_t at = value.index() + 1; at != end; ++index) {
