@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "history/history.hpp"
@@ -18,19 +19,32 @@ class UserBook {
         // Runs of messages by one author skip the lookup.
         if (last_ != nullptr && last_->name == user.name && last_->channel_id == channel_id)
             return *last_;
-        last_ = &*authors_.insert(StoredAuthor{std::move(user), channel_id}).first;
+        // Looked up by a view, so that a known author costs no copy or move.
+        auto found = authors_.find(Probe{user.name, channel_id});
+        if (found == authors_.end())
+            found = authors_.insert(StoredAuthor{std::move(user), channel_id}).first;
+        last_ = &*found;
         return *last_;
     }
 
   private:
+    struct Probe {
+        std::string_view name;
+        std::int64_t channel_id;
+    };
+    static Probe probe(const StoredAuthor& author) { return {author.name, author.channel_id}; }
+    static Probe probe(const Probe& probe) { return probe; }
+
     struct ByName {
-        std::size_t operator()(const StoredAuthor& author) const {
-            return std::hash<std::string>()(author.name);
+        using is_transparent = void;
+        std::size_t operator()(const auto& author) const {
+            return std::hash<std::string_view>()(probe(author).name);
         }
     };
     struct Same {
-        bool operator()(const StoredAuthor& a, const StoredAuthor& b) const {
-            return a.name == b.name && a.channel_id == b.channel_id;
+        using is_transparent = void;
+        bool operator()(const auto& a, const auto& b) const {
+            return probe(a).name == probe(b).name && probe(a).channel_id == probe(b).channel_id;
         }
     };
     std::unordered_set<StoredAuthor, ByName, Same> authors_;
