@@ -64,27 +64,25 @@ std::string record_form(const T& value, bool multi_line) {
 
 }  // namespace
 
-std::string debug_quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
+void append_escaped(std::string& out, std::string_view text, Escaping escaping) {
+    const bool quoted = escaping == Escaping::quoted;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
             case '"':
-                out.append("\\\"");
+                out.append(quoted ? "\\\"" : "\"");
                 continue;
             case '\\':
-                out.append("\\\\");
+                out.append(quoted ? "\\\\" : "\\");
+                continue;
+            case '\t':
+                out.append(quoted ? "\\t" : "\t");
                 continue;
             case '\n':
                 out.append("\\n");
                 continue;
             case '\r':
                 out.append("\\r");
-                continue;
-            case '\t':
-                out.append("\\t");
                 continue;
             case '\0':
                 out.append("\\0");
@@ -104,6 +102,13 @@ std::string debug_quoted(std::string_view text) {
             out.push_back(static_cast<char>(c));
         }
     }
+}
+
+std::string debug_quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    append_escaped(out, text, Escaping::quoted);
     out.push_back('"');
     return out;
 }
