@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -55,18 +56,39 @@ class OrderedIndex {
                 insert(key);
             return;
         }
-        std::vector<Key> all;
-        all.reserve(size_ + keys.size());
+        // Merged straight into new blocks, each old block freed once read: no array of
+        // every key, whose size would move the allocator's threshold for returning
+        // memory and keep it resident after the burst.
+        std::vector<Block> old = std::move(blocks_);
+        blocks_.clear();
+        block_last_.clear();
+        const std::size_t total = size_ + keys.size();
+        std::array<Key, kFill> staged;
+        std::uint32_t count = 0;
+        std::size_t placed = 0;
+        auto stage = [&](const Key& key) {
+            staged[count++] = key;
+            if (count == kFill) {
+                placed += count;
+                add_filled(staged.data(), count, placed, total);
+                count = 0;
+            }
+        };
         auto next = keys.begin();
-        for (const Block& block : blocks_) {
+        for (Block& block : old) {
             for (std::uint32_t i = 0; i < block.size(); ++i) {
                 while (next != keys.end() && *next < block[i])
-                    all.push_back(*next++);
-                all.push_back(block[i]);
+                    stage(*next++);
+                stage(block[i]);
             }
+            block = Block();
         }
-        all.insert(all.end(), next, keys.end());
-        assign(all);
+        while (next != keys.end())
+            stage(*next++);
+        if (count > 0)
+            add_filled(staged.data(), count, placed + count, total);
+        size_ = total;
+        count_blocks();
     }
 
     const Key& at(std::size_t position) const {
@@ -142,22 +164,14 @@ class OrderedIndex {
         count_blocks();
     }
 
-    // Replaces the contents with `keys` (sorted): blocks three quarters full with room
-    // on both sides, the last one with its room on the right for appends.
-    void assign(const std::vector<Key>& keys) {
-        blocks_.clear();
-        block_last_.clear();
-        constexpr std::uint32_t kFill = kBlockCapacity / 4 * 3;
-        for (std::size_t at = 0; at < keys.size(); at += kFill) {
-            auto count = static_cast<std::uint32_t>(std::min<std::size_t>(kFill, keys.size() - at));
-            bool last = at + count == keys.size();
-            Block block = Block::make(kBlockCapacity);
-            block.fill(keys.data() + at, count, last ? 0 : (kBlockCapacity - count) / 2);
-            block_last_.push_back(block.back());
-            blocks_.push_back(std::move(block));
-        }
-        size_ = keys.size();
-        count_blocks();
+    // Blocks three quarters full with room on both sides, the last one with its room
+    // on the right for appends: `placed` keys of `total` are in once this one is.
+    static constexpr std::uint32_t kFill = kBlockCapacity / 4 * 3;
+    void add_filled(const Key* keys, std::uint32_t count, std::size_t placed, std::size_t total) {
+        Block block = Block::make(kBlockCapacity);
+        block.fill(keys, count, placed == total ? 0 : (kBlockCapacity - count) / 2);
+        block_last_.push_back(block.back());
+        blocks_.push_back(std::move(block));
     }
 
     void add_block(std::size_t at, Block block) {
