@@ -12,10 +12,13 @@ namespace net {
 
 class EventQueue;
 
-// The thread pool that runs connection tasks; destroying it stops and joins it.
+// The thread pool that runs connection tasks; destroying it stops and joins it. One
+// thread by default: a task's coroutines share a strand and never block, and with a
+// second thread every completed read would wake the idle one to wait on the socket
+// while the first runs the handler, a context switch per read for no parallelism.
 class IoPool {
   public:
-    explicit IoPool(unsigned threads = 2) : pool_(threads) {}
+    explicit IoPool(unsigned threads = 1) : pool_(threads) {}
     asio::thread_pool& pool() { return pool_; }
 
   private:

@@ -226,19 +226,17 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
                 if (!outcome) {
                     co_return std::nullopt;
                 }
-                LineResult result = handle_line(std::move(*outcome));
-                if (result.received) {
-                    run_.push_back(std::move(*result.received));
-                    // Decoded events wait here only as far as the queue has room.
-                    if (run_.size() >= std::min(max_run, room_)) {
-                        co_await hand_over();
-                    }
+                const std::size_t decoded = run_.size();
+                std::optional<ConnEvent> last = handle_line(*outcome, run_);
+                // Decoded events wait here only as far as the queue has room.
+                if (run_.size() > decoded && run_.size() >= std::min(max_run, room_)) {
+                    co_await hand_over();
                 }
                 if (relay_over_) {
                     co_return std::nullopt;
                 }
-                if (result.last) {
-                    co_return std::move(result.last);
+                if (last) {
+                    co_return std::move(last);
                 }
             }
             // Every line read so far is out before the reader waits for more.
@@ -291,29 +289,27 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         }
     }
 
-    struct LineResult {
-        std::optional<ConnEvent> received;  // the packet the line held
-        std::optional<ConnEvent> last;      // the final event when the task must stop
-    };
-
-    // Decodes the line where the reader holds it; nothing keeps the view.
-    static LineResult handle_line(LineViewOutcome outcome) {
-        LineResult result;
-        std::visit(protocol::overloaded{
-                       [&](LineView& line) {
-                           if (auto packet = protocol::decode_server_packet(line.text)) {
-                               result.received = Received{std::move(*packet)};
-                           } else {
-                               console::bad_json(line.text);
-                           }
-                       },
-                       [&](EndOfStream&) { result.last = Disconnected{SocketClosed{}}; },
-                       [&](ReadError& error) {
-                           result.last = Disconnected{UndefinedError{std::move(error.description)}};
-                       },
-                   },
-                   outcome);
-        return result;
+    // Decodes the line where the reader holds it, straight onto the end of `run`;
+    // nothing keeps the view. Gives the final event when the task must stop.
+    static std::optional<ConnEvent> handle_line(LineViewOutcome& outcome,
+                                                std::vector<ConnEvent>& run) {
+        return std::visit(protocol::overloaded{
+                              [&](LineView& line) -> std::optional<ConnEvent> {
+                                  if (auto packet = protocol::decode_server_packet(line.text)) {
+                                      run.emplace_back(Received{std::move(*packet)});
+                                  } else {
+                                      console::bad_json(line.text);
+                                  }
+                                  return std::nullopt;
+                              },
+                              [](EndOfStream&) -> std::optional<ConnEvent> {
+                                  return Disconnected{SocketClosed{}};
+                              },
+                              [](ReadError& error) -> std::optional<ConnEvent> {
+                                  return Disconnected{UndefinedError{std::move(error.description)}};
+                              },
+                          },
+                          outcome);
     }
 
     awaitable<void> send_packet(const protocol::ClientPacket& packet) {

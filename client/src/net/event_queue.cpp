@@ -21,9 +21,15 @@ EventQueue::Handover EventQueue::try_push(std::vector<ConnEvent>& run,
         }
         const std::size_t fit =
             std::min(run.size(), capacity_ - std::min(capacity_, events_.size()));
-        events_.insert(events_.end(), std::make_move_iterator(run.begin()),
-                       std::make_move_iterator(run.begin() + static_cast<std::ptrdiff_t>(fit)));
-        run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(fit));
+        if (events_.empty() && fit == run.size()) {
+            // The usual case under a flood, the consumer having taken everything: the
+            // run becomes the queue as it is, and the producer gets the empty storage.
+            events_.swap(run);
+        } else {
+            events_.insert(events_.end(), std::make_move_iterator(run.begin()),
+                           std::make_move_iterator(run.begin() + static_cast<std::ptrdiff_t>(fit)));
+            run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(fit));
+        }
         if (!run.empty()) {
             on_room_ = on_room;
             handover.outcome = Push::Full;
