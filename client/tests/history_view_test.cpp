@@ -311,7 +311,7 @@ TEST_F(MessageBlock, KnowsWhenTheImageCacheMovedOn) {
 }
 
 TEST_F(MessageBlock, PictureCornersAreCutRound) {
-    const QImage image = pixmaps.pixels(picture(100, 50, Qt::red), 1.0);
+    const QImage image = pixmaps.pixels({}, picture(100, 50, Qt::red), 1.0);
     ASSERT_EQ(image.size(), QSize(100, 50));
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(image.pixel(99, 49)), 0);
@@ -319,8 +319,9 @@ TEST_F(MessageBlock, PictureCornersAreCutRound) {
     EXPECT_EQ(image.pixelColor(50, 0), QColor(Qt::red));  // only the corners
     // Made once, in the drawn form: painting again neither scales nor copies.
     const images::ImageHandle handle = picture(400, 300);
-    EXPECT_EQ(pixmaps.pixels(handle, 1.0).size(), QSize(200, 150));
-    EXPECT_EQ(pixmaps.pixels(handle, 1.0).cacheKey(), pixmaps.pixels(handle, 1.0).cacheKey());
+    EXPECT_EQ(pixmaps.pixels({}, handle, 1.0).size(), QSize(200, 150));
+    EXPECT_EQ(pixmaps.pixels({}, handle, 1.0).cacheKey(),
+              pixmaps.pixels({}, handle, 1.0).cacheKey());
 }
 
 // ---- the view -----------------------------------------------------------------------

@@ -40,6 +40,7 @@ std::string describe(const Message& m) {
             [](const msg::AuthMessage& a) { return describe(a.message); },
             [](const msg::LoginResult&) { return std::string("LoginResult"); },
             [](const msg::ImageFetched&) { return std::string("ImageFetched"); },
+            [](const msg::ImageWanted& w) { return "ImageWanted:" + w.url; },
             [](msg::FocusNext) { return std::string("FocusNext"); },
             [](msg::FocusPrevious) { return std::string("FocusPrevious"); },
             [](msg::NextChannel) { return std::string("NextChannel"); },

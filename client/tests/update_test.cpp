@@ -147,6 +147,32 @@ TEST_F(UpdateArms, ImageFetchedReplacesOnlyWithAPicture) {
     EXPECT_EQ(state.image_cache.size(), 2u);
 }
 
+// A picture the view asks for again is downloaded again only when its bytes had to
+// go; one that keeps them, one without bytes from the start, and a url not cached
+// (its download is on its way or failed) give nothing.
+TEST_F(UpdateArms, ImageWantedDownloadsOnlyWhatLostItsBytes) {
+    const auto with_bytes = std::make_shared<const images::Picture>("bytes", QSize(4, 4), nullptr);
+    const auto without_bytes =
+        std::make_shared<const images::Picture>("bytes", QSize(4, 4), nullptr);
+    without_bytes->drop_bytes();
+    state.image_cache["kept"] = with_bytes;
+    state.image_cache["dropped"] = without_bytes;
+    state.image_cache["empty"] = std::make_shared<const images::Picture>();
+    state.image_cache["null"] = nullptr;
+
+    for (const char* url : {"kept", "empty", "null", "unknown"}) {
+        EXPECT_TRUE(is_none(update(state, msg::ImageWanted{url}))) << url;
+    }
+    const Task task = update(state, msg::ImageWanted{"dropped"});
+    const auto* fetch = std::get_if<Task::Fetch>(&task.value);
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(fetch->url, "dropped");
+    EXPECT_EQ(fetch->tls_ca_file, state.http.tls_ca_file);
+    // The url keeps its handle until a download brings a new one.
+    EXPECT_EQ(state.image_cache.at("dropped"), without_bytes);
+    EXPECT_EQ(state.image_cache.size(), 4u);
+}
+
 TEST(LoginResultArm, SuccessStoresTheTokenFailureBringsTheFormBack) {
     State state;
     state.token = "old";

@@ -33,14 +33,8 @@ void exit_process(int status) {
     _exit(status);
 }
 
-namespace {
-
-// Pixels of decoded pictures, kept and being made, in all.
-constexpr std::size_t pixel_budget_bytes = std::size_t{256} << 20;
-
-}  // namespace
-
-Runtime::Runtime() : pixel_budget_(std::make_shared<images::PixelBudget>(pixel_budget_bytes)) {
+Runtime::Runtime(std::size_t picture_budget)
+    : picture_budget_(std::make_shared<images::PictureBudget>(picture_budget)) {
     general_pool_.setMaxThreadCount(4);
     decode_pool_.setMaxThreadCount(4);
     // Decoding a large picture takes a core for a while; the window comes first.
@@ -140,7 +134,7 @@ void Runtime::fetch_image(Task::Fetch fetch) {
                 return;
             }
             decode_pool_.start([this, form, url, bytes = std::move(*body)] {
-                dispatch(msg::ImageFetched{url, images::make_handle(bytes, form, pixel_budget_)});
+                dispatch(msg::ImageFetched{url, images::make_handle(bytes, form, picture_budget_)});
             });
         });
 }

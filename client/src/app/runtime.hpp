@@ -2,12 +2,13 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "images/downloader.hpp"
-#include "images/pixel_budget.hpp"
+#include "images/picture_budget.hpp"
 #include "net/connection.hpp"
 #include "state/state.hpp"
 #include "ui/task.hpp"
@@ -21,7 +22,10 @@ class KeyboardFilter;
 class Runtime : public QObject {
     Q_OBJECT
   public:
-    Runtime();
+    // What pictures keep in all: their bytes to decode again and their pixels.
+    static constexpr std::size_t default_picture_budget = std::size_t{256} << 20;
+
+    explicit Runtime(std::size_t picture_budget = default_picture_budget);
     ~Runtime() override;
 
     // Boots, starts the subscriptions, opens the window, runs the start-up task and
@@ -55,8 +59,8 @@ class Runtime : public QObject {
     State state_;
     net::IoPool io_pool_;
     QThreadPool general_pool_;
-    // What the decoded pictures may hold in all.
-    std::shared_ptr<images::PixelBudget> pixel_budget_;
+    // What the pictures may hold in all.
+    std::shared_ptr<images::PictureBudget> picture_budget_;
     // Pictures are decoded here, never on the download thread or the GUI thread.
     QThreadPool decode_pool_;
     // Declared after the pool it hands bodies to, so that it stops first.

@@ -73,7 +73,7 @@ std::size_t decode_cost(QImageReader& reader, QSize size, QSize device_size) {
 // The pixels of `bytes` (a picture of `size`) in the drawn form; null when they
 // cannot be made within the limits.
 QImage decode_drawn(const std::string& bytes, QSize size, const DrawnForm& form,
-                    PixelBudget* budget, std::size_t* reserved) {
+                    PictureBudget* budget, std::size_t* reserved) {
     const QSize drawn = fit_width(size, form.slot_width);
     const QSize device_size = device_size_of(drawn, form.device_pixel_ratio);
     if (device_size.isEmpty() || !within_allocation_limit(device_size)) {
@@ -119,12 +119,16 @@ QSize size_of(const std::string& bytes) {
 }
 
 std::shared_ptr<const Picture> decode_into(std::string bytes, const DrawnForm& form,
-                                           const std::shared_ptr<PixelBudget>& budget) {
+                                           const std::shared_ptr<PictureBudget>& budget) {
     const QSize size = size_of(bytes);
     if (size.isEmpty()) {
         return std::make_shared<const Picture>();
     }
+    const std::size_t kept = bytes.size();
     auto picture = std::make_shared<const Picture>(std::move(bytes), size, budget);
+    if (budget) {
+        budget->admit(picture, kept);
+    }
     if (!remake_pixels(picture, form)) {
         // What cannot be decoded now never will be.
         return std::make_shared<const Picture>();
@@ -140,8 +144,11 @@ Picture::Picture(QImage pixels, qreal device_pixel_ratio)
     pixels_.setDevicePixelRatio(device_pixel_ratio);
 }
 
-Picture::Picture(std::string bytes, QSize size, std::shared_ptr<PixelBudget> budget)
-    : bytes_(std::move(bytes)), size_(size), budget_(std::move(budget)) {}
+Picture::Picture(std::string bytes, QSize size, std::shared_ptr<PictureBudget> budget)
+    : size_(size),
+      budget_(std::move(budget)),
+      made_from_bytes_(true),
+      bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
 
 Picture::~Picture() {
     if (budget_) {
@@ -155,10 +162,21 @@ QImage Picture::pixels() const {
         std::lock_guard lock(mutex_);
         pixels = pixels_;
     }
-    if (budget_ && !pixels.isNull()) {
+    // Drawn with its pixels gone counts too: the bytes to make them again stay.
+    if (budget_) {
         budget_->touch(this);
     }
     return pixels;
+}
+
+std::shared_ptr<const std::string> Picture::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+bool Picture::bytes_dropped() const {
+    std::lock_guard lock(mutex_);
+    return made_from_bytes_ && !bytes_;
 }
 
 void Picture::keep_pixels(QImage pixels) const {
@@ -170,6 +188,12 @@ void Picture::drop_pixels() const {
     QImage gone;
     std::lock_guard lock(mutex_);
     gone.swap(pixels_);
+}
+
+void Picture::drop_bytes() const {
+    std::shared_ptr<const std::string> gone;
+    std::lock_guard lock(mutex_);
+    gone.swap(bytes_);
 }
 
 QSize fit_width(QSize size, int slot_width) {
@@ -185,7 +209,7 @@ QSize fit_width(QSize size, int slot_width) {
 }
 
 ImageHandle make_handle(const std::string& bytes, const DrawnForm& form,
-                        const std::shared_ptr<PixelBudget>& budget) {
+                        const std::shared_ptr<PictureBudget>& budget) {
     if (is_gzip(bytes)) {
         std::optional<std::string> inflated = inflate_gzip(bytes, kMaxInflatedBytes);
         // Compressed twice is no picture a chat shows; Qt would inflate the inner one.
@@ -198,9 +222,14 @@ ImageHandle make_handle(const std::string& bytes, const DrawnForm& form,
 }
 
 bool remake_pixels(const std::shared_ptr<const Picture>& picture, const DrawnForm& form) {
+    // A copy of the bytes: the budget may take the picture's own while this decodes.
+    const std::shared_ptr<const std::string> bytes = picture->bytes();
+    if (!bytes) {
+        return false;
+    }
     std::size_t reserved = 0;
-    PixelBudget* budget = picture->budget().get();
-    QImage pixels = decode_drawn(picture->bytes(), picture->size(), form, budget, &reserved);
+    PictureBudget* budget = picture->budget().get();
+    QImage pixels = decode_drawn(*bytes, picture->size(), form, budget, &reserved);
     const auto kept = static_cast<std::size_t>(pixels.sizeInBytes());
     const bool made = !pixels.isNull();
     if (made) {

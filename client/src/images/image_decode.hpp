@@ -8,7 +8,7 @@
 #include <QSize>
 
 #include "images/images.hpp"
-#include "images/pixel_budget.hpp"
+#include "images/picture_budget.hpp"
 
 namespace images {
 
@@ -22,16 +22,17 @@ struct DrawnForm {
 };
 
 // A downloaded picture: the bytes it came as (a compressed body already inflated),
-// kept to decode it again; its size; and its pixels in the drawn form, which the
-// budget may take away while the picture is not drawn. Shared between threads: the
-// pixels are guarded.
+// kept to decode it again; its size; and its pixels in the drawn form. While the
+// picture is not drawn the budget may take away its pixels, and then its bytes too:
+// such a picture keeps its size (its place does not move) and is downloaded again
+// when it is wanted. Shared between threads: pixels and bytes are guarded.
 class Picture {
   public:
     // A picture that draws nothing: the body was no picture, or one refused.
     Picture() = default;
     // Pixels made in memory, kept for good (no bytes to make them again).
     explicit Picture(QImage pixels, qreal device_pixel_ratio = 1);
-    Picture(std::string bytes, QSize size, std::shared_ptr<PixelBudget> budget);
+    Picture(std::string bytes, QSize size, std::shared_ptr<PictureBudget> budget);
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -41,19 +42,24 @@ class Picture {
     // The pixels as last decoded, their device pixel ratio set; null once dropped.
     // Marks the picture as just drawn.
     QImage pixels() const;
-    // Whether pixels dropped can be made again.
-    bool remakable() const { return !bytes_.empty(); }
-    const std::string& bytes() const { return bytes_; }
-    const std::shared_ptr<PixelBudget>& budget() const { return budget_; }
+    // The bytes to decode again; null once dropped (or for a picture made in memory).
+    std::shared_ptr<const std::string> bytes() const;
+    // Whether pixels dropped can be made again from the bytes.
+    bool remakable() const { return bytes() != nullptr; }
+    // Whether the bytes had to go, so that only a download can bring the pixels back.
+    bool bytes_dropped() const;
+    const std::shared_ptr<PictureBudget>& budget() const { return budget_; }
 
     void keep_pixels(QImage pixels) const;
     void drop_pixels() const;
+    void drop_bytes() const;
 
   private:
-    std::string bytes_;
     QSize size_;
-    std::shared_ptr<PixelBudget> budget_;
+    std::shared_ptr<PictureBudget> budget_;
+    bool made_from_bytes_ = false;
     mutable std::mutex mutex_;
+    mutable std::shared_ptr<const std::string> bytes_;
     mutable QImage pixels_;
 };
 
@@ -63,10 +69,10 @@ class Picture {
 // bodies give a handle that draws nothing. Safe on any thread; call it off the GUI
 // thread.
 ImageHandle make_handle(const std::string& bytes, const DrawnForm& form = {},
-                        const std::shared_ptr<PixelBudget>& budget = nullptr);
+                        const std::shared_ptr<PictureBudget>& budget = nullptr);
 
 // Makes the pixels of `picture` again, in `form`, from its bytes; false when they
-// cannot be made. Off the GUI thread.
+// cannot be made (or the bytes are gone). Off the GUI thread.
 bool remake_pixels(const std::shared_ptr<const Picture>& picture, const DrawnForm& form);
 
 // The size a picture of `size` is drawn at in a slot `slot_width` wide.

@@ -18,6 +18,8 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
       input_(new QLineEdit(this)) {
     // Only the text inputs take keyboard focus.
     history_->setFocusPolicy(Qt::NoFocus);
+    history_->on_picture_wanted(
+        [this](const std::string& url) { dispatch_(msg::ImageWanted{url}); });
 
     const QString placeholder = QStringLiteral("Skriv något till n00bsen...");
     input_->setObjectName(QStringLiteral("chat_field"));

@@ -37,6 +37,11 @@ struct ImageFetched {
     std::string url;
     std::optional<images::ImageHandle> image;
 };
+// The history view shows the cached picture at `url` but the memory budget took its
+// bytes: only a download can bring it back.
+struct ImageWanted {
+    std::string url;
+};
 struct FocusNext {};
 struct FocusPrevious {};
 struct NextChannel {};
@@ -44,10 +49,11 @@ struct PreviousChannel {};
 }  // namespace msg
 
 // Every input of the interface.
-using Message = std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel,
-                             msg::ConnMessage, msg::OpenCreateChannelModal, msg::ModalMessage,
-                             msg::AuthMessage, msg::LoginResult, msg::ImageFetched, msg::FocusNext,
-                             msg::FocusPrevious, msg::NextChannel, msg::PreviousChannel>;
+using Message =
+    std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel, msg::ConnMessage,
+                 msg::OpenCreateChannelModal, msg::ModalMessage, msg::AuthMessage, msg::LoginResult,
+                 msg::ImageFetched, msg::ImageWanted, msg::FocusNext, msg::FocusPrevious,
+                 msg::NextChannel, msg::PreviousChannel>;
 
 inline Message to_message(LoginMessage m) {
     return msg::AuthMessage{std::move(m)};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "images/image_decode.hpp"
 #include "protocol/overloaded.hpp"
 #include "ui/create_channel_modal_update.hpp"
 #include "ui/login_form_update.hpp"
@@ -101,6 +102,16 @@ Task update(State& state, Message message) {
                     state.image_cache.insert_or_assign(std::move(m.url), std::move(*m.image));
                 }
                 return Task::None{};
+            },
+            [&](msg::ImageWanted& m) -> Task {
+                // The url stays cached: a picture that still has its bytes is decoded
+                // from them, and one no longer cached is not the view's to ask for.
+                const auto found = state.image_cache.find(m.url);
+                if (found == state.image_cache.end() || !found->second ||
+                    !found->second->bytes_dropped()) {
+                    return Task::None{};
+                }
+                return fetch_image(std::move(m.url), state.http.tls_ca_file);
             },
             [](msg::FocusNext&) -> Task { return Task::FocusNext{}; },
             [](msg::FocusPrevious&) -> Task { return Task::FocusPrevious{}; },

@@ -2,9 +2,15 @@
 // pictures made to exhaust memory: later pictures still come, the memory stays
 // bounded and the GUI thread keeps its pace.
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QSizeF>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +23,8 @@
 #include "hostile/picture_host.hpp"
 #include "hostile/server_lines.hpp"
 #include "hostile/stalling_hosts.hpp"
+#include "images/image_decode.hpp"
+#include "state/state.hpp"
 
 namespace {
 
@@ -121,6 +129,127 @@ TEST(HostilePictures, TallPicturesAndCompressedBombsStayWithinTheBudget) {
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(400));
     RecordProperty("peak_mib", static_cast<int>(hostile::own_peak_mib()));
     RecordProperty("longest_stall_ms", static_cast<int>(session.client().longest_stall().count()));
+}
+
+// A PNG of `width` × `height` whose middle is `colour`. Noisy, it takes about as many
+// bytes as its pixels; plain, a few hundred.
+std::string png_with_middle(int width, int height, QColor colour, bool noisy) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    if (noisy) {
+        std::mt19937 random(static_cast<std::uint32_t>(colour.rgb()));
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                row[x] = random() | 0xff000000u;
+            }
+        }
+        for (int y = height / 2 - 10; y < height / 2 + 10; ++y) {
+            for (int x = width / 2 - 10; x < width / 2 + 10; ++x) {
+                image.setPixelColor(x, y, colour);
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// The colour shown in the middle of message `id`'s first picture, when it is painted.
+std::optional<QColor> middle_shown(std::int64_t id) {
+    ChatHistoryView& view = hostile::history_view();
+    for (const history_view::PaintedBlock& block : view.painted_blocks()) {
+        if (block.message->id != id || block.geometry.picture_slots.empty()) {
+            continue;
+        }
+        const QRectF drawn = block.geometry.picture_slots[0].drawn.translated(block.top_left);
+        const QPoint middle = drawn.center().toPoint();
+        const QImage shown = view.viewport()->grab().toImage();
+        if (!shown.rect().contains(middle)) {
+            return std::nullopt;
+        }
+        return shown.pixelColor(middle);
+    }
+    return std::nullopt;
+}
+
+// What the cache's pictures hold right now, bytes and pixels.
+std::size_t held(const State& state) {
+    std::size_t bytes = 0;
+    for (const auto& [url, handle] : state.image_cache) {
+        if (const auto kept = handle->bytes()) {
+            bytes += kept->size();
+        }
+        bytes += static_cast<std::size_t>(handle->pixels().sizeInBytes());
+    }
+    return bytes;
+}
+
+struct Revisit {
+    const char* name;
+    std::size_t budget;
+    int count;
+    QSize size;
+    bool noisy;
+    // Whether the first picture's bytes have gone by the time the last is shown, so
+    // that only a second download brings it back.
+    bool downloaded_again;
+};
+
+// One picture a message, each from a host of its own and of a colour of its own, far
+// more than the budget holds; then the first again, in a message of its own. Pixels that went are
+// made again from the bytes without a download; a picture whose bytes went too is downloaded once
+// more. Either way it is shown as it was, and the url kept its handle all along.
+TEST(HostilePictures, PicturesBroughtBackIntoViewAreShownAgain) {
+    const Revisit cases[] = {
+        // Plain pictures: their bytes are small and stay.
+        {"from bytes", std::size_t{2} << 20, 5, QSize(200, 1000), false, false},
+        // Noisy ones: their bytes alone pass the budget.
+        {"downloaded again", std::size_t{3} << 20, 8, QSize(200, 600), true, true},
+    };
+    const QColor colours[] = {Qt::red,  Qt::blue,     Qt::yellow,    Qt::magenta,
+                              Qt::cyan, Qt::darkGray, Qt::darkGreen, Qt::darkRed};
+    for (const Revisit& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<hostile::PictureHost>> hosts;
+        std::vector<std::string> urls;
+        for (int i = 0; i < c.count; ++i) {
+            hosts.push_back(std::make_unique<hostile::PictureHost>(
+                png_with_middle(c.size.width(), c.size.height(), colours[i], c.noisy), 0ms));
+            urls.push_back(hosts.back()->url("/" + std::to_string(i) + ".png"));
+        }
+        LiveSession session(c.budget);
+        session.run([&] {
+            for (int i = 0; i < c.count; ++i) {
+                session.server().send_line(
+                    hostile::new_message_line(i + 1, 1, "<image:" + urls[i] + ">"));
+                ASSERT_TRUE(session.client().wait_on_gui(
+                    [&, i] { return middle_shown(i + 1) == colours[i]; }, 10s));
+            }
+            ASSERT_TRUE(session.client().on_gui([&] {
+                const State& state = session.client().state();
+                EXPECT_LE(held(state), c.budget);
+                const images::ImageHandle& first = state.image_cache.at(urls[0]);
+                EXPECT_TRUE(first->pixels().isNull());
+                EXPECT_EQ(first->bytes_dropped(), c.downloaded_again);
+            }));
+            // The first url again, in a new message at the end: it is cached, so the
+            // message alone downloads nothing.
+            session.server().send_line(
+                hostile::new_message_line(c.count + 1, 1, "<image:" + urls[0] + ">"));
+            EXPECT_TRUE(session.client().wait_on_gui(
+                [&] { return middle_shown(c.count + 1) == colours[0]; }, 10s));
+            ASSERT_TRUE(session.client().on_gui([&] {
+                const State& state = session.client().state();
+                EXPECT_LE(held(state), c.budget);
+                EXPECT_EQ(state.image_cache.size(), urls.size());
+            }));
+        });
+        EXPECT_EQ(hosts[0]->requests(), c.downloaded_again ? 2 : 1);
+        EXPECT_EQ(hosts.back()->requests(), 1);
+    }
 }
 
 }  // namespace

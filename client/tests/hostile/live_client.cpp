@@ -24,14 +24,17 @@ constexpr auto heartbeat = std::chrono::milliseconds(10);
 
 }  // namespace
 
-LiveClient::LiveClient(const std::string& host, const std::string& token) {
+LiveClient::LiveClient(const std::string& host, const std::string& token,
+                       std::size_t picture_budget)
+    : picture_budget_(picture_budget) {
     ::setenv("HOST", host.c_str(), 1);
     ::setenv("TOKEN", token.c_str(), 1);
     apply_theme(*qApp);
 }
 
 void LiveClient::run(const std::function<void()>& scenario) {
-    Runtime runtime;
+    Runtime runtime(picture_budget_);
+    runtime_ = &runtime;
 
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
@@ -60,6 +63,7 @@ void LiveClient::run(const std::function<void()>& scenario) {
     });
     runtime.exec();
     player.join();
+    runtime_ = nullptr;
     // Work the scenario gave up waiting for must not run against a later test.
     QCoreApplication::removePostedEvents(qApp);
 }

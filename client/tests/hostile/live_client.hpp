@@ -1,8 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
+
+#include "app/runtime.hpp"
 
 class QWidget;
 
@@ -17,8 +20,10 @@ namespace hostile {
 // whole process when its connection ends.
 class LiveClient {
   public:
-    // The Runtime reads HOST and TOKEN from the environment; they are set here.
-    LiveClient(const std::string& host, const std::string& token);
+    // The Runtime reads HOST and TOKEN from the environment; they are set here. Its
+    // pictures keep at most `picture_budget` bytes in all.
+    LiveClient(const std::string& host, const std::string& token,
+               std::size_t picture_budget = Runtime::default_picture_budget);
 
     // Runs the event loop until `scenario` has returned, then stops the client
     // (which closes its connection without ending the process).
@@ -38,8 +43,12 @@ class LiveClient {
 
     // The client's window; on the GUI thread only.
     static QWidget& window();
+    // The client's model while it runs; on the GUI thread only.
+    const State& state() const { return runtime_->state(); }
 
   private:
+    std::size_t picture_budget_;
+    const Runtime* runtime_ = nullptr;
     std::chrono::milliseconds longest_stall_{0};
 };
 

@@ -10,7 +10,8 @@
 
 namespace hostile {
 
-LiveSession::LiveSession() : client_(server_.host(), "tok") {}
+LiveSession::LiveSession(std::size_t picture_budget)
+    : client_(server_.host(), "tok", picture_budget) {}
 
 void LiveSession::run(const std::function<void()>& scenario,
                       std::chrono::milliseconds stall_limit) {

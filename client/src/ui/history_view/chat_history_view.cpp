@@ -81,11 +81,22 @@ struct ChatHistoryView::Impl {
           frames(*view.viewport(), [this] { show_frame(); }),
           accessible(view) {
         pixmaps.on_remade(&view, [&view] { view.viewport()->update(); });
+        pixmaps.on_wanted([this](const std::string& url) {
+            QMetaObject::invokeMethod(
+                &this->view,
+                [this, url] {
+                    if (picture_wanted) {
+                        picture_wanted(url);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     ChatHistoryView& view;
     const State* state = nullptr;
     const MessageHistory* history = nullptr;
+    std::function<void(const std::string&)> picture_wanted;
     std::int64_t channel = 0;
     bool rendered = false;
 
@@ -474,6 +485,10 @@ const AccessibleMessages& ChatHistoryView::accessible_messages() const {
 }
 
 ChatHistoryView::~ChatHistoryView() = default;
+
+void ChatHistoryView::on_picture_wanted(std::function<void(const std::string& url)> wanted) {
+    impl_->picture_wanted = std::move(wanted);
+}
 
 void ChatHistoryView::render(const State& state) {
     Impl& d = *impl_;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct State;
@@ -22,6 +24,10 @@ class ChatHistoryView : public QAbstractScrollArea {
     // `state.image_cache`. Keeps a pointer to `state`, which must stay alive until the
     // next call or the view's end. Cheap when nothing changed.
     void render(const State& state);
+
+    // Called, from the event loop rather than inside a paint, with the url of a cached
+    // picture the view shows but cannot make again: the memory budget took its bytes.
+    void on_picture_wanted(std::function<void(const std::string& url)> wanted);
 
     // What the last paint drew, top to bottom (for tests).
     std::vector<history_view::PaintedBlock> painted_blocks() const;

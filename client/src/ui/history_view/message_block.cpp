@@ -283,7 +283,7 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
         // The pixels are asked for at each paint, never kept here: the cache may let
         // them go while the picture is off screen. Pixels made for another pixel ratio
         // fill the same place, less sharp, until the sharp ones are made.
-        const QImage pixels = pixmaps.pixels(tags_[i].handle, device_pixel_ratio_);
+        const QImage pixels = pixmaps.pixels(tags_[i].url, tags_[i].handle, device_pixel_ratio_);
         if (pixels.isNull()) {
             continue;
         }

@@ -67,14 +67,18 @@ SlotPicture PixmapCache::picture(const images::ImageHandle& handle, qreal) {
     return {fit_in_slot(handle->size(), block::picture_slot), {}};
 }
 
-QImage PixmapCache::pixels(const images::ImageHandle& handle, qreal device_pixel_ratio) {
+QImage PixmapCache::pixels(const std::string& url, const images::ImageHandle& handle,
+                           qreal device_pixel_ratio) {
     if (!handle) {
         return {};
     }
     QImage pixels = handle->pixels();
-    if ((pixels.isNull() || pixels.devicePixelRatio() != device_pixel_ratio) &&
-        handle->remakable()) {
-        remake(handle, device_pixel_ratio);
+    if (pixels.isNull() || pixels.devicePixelRatio() != device_pixel_ratio) {
+        if (handle->remakable()) {
+            remake(handle, device_pixel_ratio);
+        } else if (pixels.isNull() && handle->bytes_dropped()) {
+            want(url, handle);
+        }
     }
     return pixels;
 }
@@ -82,6 +86,27 @@ QImage PixmapCache::pixels(const images::ImageHandle& handle, qreal device_pixel
 void PixmapCache::on_remade(QObject* context, std::function<void()> remade) {
     context_ = context;
     remade_ = std::move(remade);
+}
+
+void PixmapCache::on_wanted(std::function<void(const std::string& url)> wanted) {
+    want_ = std::move(wanted);
+}
+
+void PixmapCache::want(const std::string& url, const images::ImageHandle& handle) {
+    // A download that failed leaves the same handle; asking at every paint would
+    // download as fast as the host can refuse.
+    constexpr auto again_after = std::chrono::seconds(30);
+    const auto now = std::chrono::steady_clock::now();
+    auto [it, inserted] = wanted_.try_emplace(handle.get());
+    Wanted& wanted = it->second;
+    // An expired entry belongs to an earlier picture that lived at the same address.
+    if (!inserted && !wanted.handle.expired() && now - wanted.asked < again_after) {
+        return;
+    }
+    wanted = Wanted{handle, now};
+    if (want_) {
+        want_(url);
+    }
 }
 
 void PixmapCache::remake(const images::ImageHandle& handle, qreal device_pixel_ratio) {
@@ -135,6 +160,7 @@ const SlotPicture& PixmapCache::loading(qreal device_pixel_ratio) {
 
 void PixmapCache::drop_released() {
     std::erase_if(remaking_, [](const auto& item) { return item.second.handle.expired(); });
+    std::erase_if(wanted_, [](const auto& item) { return item.second.handle.expired(); });
 }
 
 }  // namespace history_view

@@ -6,9 +6,11 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "images/images.hpp"
@@ -27,7 +29,9 @@ struct SlotPicture {
 // GUI thread, in the form they are drawn (fitted, at the device pixel ratio, corners
 // cut round), and the picture holds them within its budget; pixels the budget took
 // away, or made for another pixel ratio, are made again on workers of their own when
-// the picture is painted, and the view is told to paint again once they are there.
+// the picture is painted, and the view is told to paint again once they are there. A
+// picture painted after the budget took its bytes as well is asked for by its url,
+// once, and again only after a while if no new download has replaced it by then.
 class PixmapCache {
   public:
     // The loading image is read from `loading_image_path`, or from `installed_copy` when
@@ -38,19 +42,23 @@ class PixmapCache {
 
     // A cached download's place, fitted into the 200-wide slot.
     SlotPicture picture(const images::ImageHandle& handle, qreal device_pixel_ratio);
-    // Its pixels for painting now; null while they are being made again (they are
-    // asked for here). Pixels for another ratio may come back until the sharp ones
-    // are made. Not to be kept: holding them keeps them from the budget.
-    QImage pixels(const images::ImageHandle& handle, qreal device_pixel_ratio);
+    // Its pixels for painting now; null while they are being made again or downloaded
+    // again (they are asked for here; `url` is the handle's in the image cache).
+    // Pixels for another ratio may come back until the sharp ones are made. Not to be
+    // kept: holding them keeps them from the budget.
+    QImage pixels(const std::string& url, const images::ImageHandle& handle,
+                  qreal device_pixel_ratio);
     // Called on `context`'s thread each time pixels have been made again.
     void on_remade(QObject* context, std::function<void()> remade);
+    // Called when a picture painted needs its url downloaded again.
+    void on_wanted(std::function<void(const std::string& url)> wanted);
     // The loading image, fitted into the 20-wide slot; the file is read at the first call
     // and again when the pixel ratio changes (a sharper file may serve the new one).
     const SlotPicture& loading(qreal device_pixel_ratio);
 
-    // Forgets the pictures being made again that nobody holds any more.
+    // Forgets the pictures being made or asked for again that nobody holds any more.
     void drop_released();
-    std::size_t size() const { return remaking_.size(); }
+    std::size_t size() const { return remaking_.size() + wanted_.size(); }
 
   private:
     struct Entry {
@@ -59,6 +67,12 @@ class PixmapCache {
         SlotPicture picture;
     };
     void remake(const images::ImageHandle& handle, qreal device_pixel_ratio);
+    void want(const std::string& url, const images::ImageHandle& handle);
+
+    struct Wanted {
+        std::weak_ptr<const images::Picture> handle;
+        std::chrono::steady_clock::time_point asked;
+    };
 
     QString loading_path_;
     QString installed_copy_;
@@ -67,6 +81,9 @@ class PixmapCache {
     std::unordered_map<const images::Picture*, Entry> remaking_;
     QPointer<QObject> context_;
     std::function<void()> remade_;
+    // Pictures whose urls were asked for, and when.
+    std::unordered_map<const images::Picture*, Wanted> wanted_;
+    std::function<void(const std::string&)> want_;
     // Expires with the cache, for answers that come after it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Last: stopped (and waited for) before the rest goes.
