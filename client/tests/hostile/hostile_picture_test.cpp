@@ -2,8 +2,10 @@
 // pictures made to exhaust memory: later pictures still come, the memory stays
 // bounded and the GUI thread keeps its pace.
 
+#include <QApplication>
 #include <QBuffer>
 #include <QColor>
+#include <QEvent>
 #include <QImage>
 #include <QSizeF>
 #include <chrono>
@@ -31,6 +33,15 @@ namespace {
 using namespace std::chrono_literals;
 using hostile::LiveClient;
 using hostile::LiveSession;
+
+// Counts the paints of the widgets it filters; on the GUI thread.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 // Whether a painted message shows a picture drawn at `size`: its download and
 // decoding have finished and the cache holds it.
@@ -94,6 +105,13 @@ TEST(HostilePictures, TallPicturesAndCompressedBombsStayWithinTheBudget) {
     LiveSession session;
     session.run(
         [&] {
+            // The view paints when something changed rather than at every turn of the
+            // event loop: a scroll bar that came and went with each layout once did that.
+            PaintCounter counter;
+            // A filter works only in the thread of what it filters.
+            counter.moveToThread(qApp->thread());
+            EXPECT_TRUE(session.client().on_gui(
+                [&] { hostile::history_view().viewport()->installEventFilter(&counter); }));
             session.server().send_line(hostile::new_message_line(1, 1, content));
             // Every download has come back: the tall slots have their height, the
             // bombs' slots draw nothing.
@@ -122,6 +140,9 @@ TEST(HostilePictures, TallPicturesAndCompressedBombsStayWithinTheBudget) {
                 EXPECT_TRUE(session.client().on_gui([] { hostile::history_view().repaint(); }));
                 std::this_thread::sleep_for(20ms);
             }
+            EXPECT_TRUE(session.client().on_gui(
+                [&] { hostile::history_view().viewport()->removeEventFilter(&counter); }));
+            EXPECT_LT(counter.paints, 300);
         },
         hostile::pace_bound(100ms));
     EXPECT_EQ(tall.requests(), 10);

@@ -563,7 +563,13 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
 void ChatHistoryView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     impl_->follow_geometry();
-    impl_->sync_scroll_bar(impl_->current_book());
+    // A new width leaves estimates in place of the heights until the paint that follows
+    // lays the visible blocks out again, and sets the range then. A range made from the
+    // estimates could hide the scroll bar, whose going widens the viewport, whose exact
+    // heights show the bar again, and so on at every turn of the event loop.
+    if (event->oldSize().width() == event->size().width()) {
+        impl_->sync_scroll_bar(impl_->current_book());
+    }
 }
 
 void ChatHistoryView::scrollContentsBy(int /*dx*/, int /*dy*/) {
