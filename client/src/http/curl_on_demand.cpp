@@ -88,6 +88,23 @@ const Library& curl() {
     return library;
 }
 
+// Every option takes one argument, whose type its number tells; `set` gets it as that
+// type. Shared by the easy and the multi options, which number their types alike.
+template <typename Set>
+auto forward_option(int option, va_list& args, Set set) {
+    if (option < CURLOPTTYPE_OBJECTPOINT)
+        return set(va_arg(args, long));
+    if (option < CURLOPTTYPE_FUNCTIONPOINT)
+        return set(va_arg(args, void*));
+    if (option < CURLOPTTYPE_OFF_T) {
+        using Callback = void (*)();
+        return set(va_arg(args, Callback));
+    }
+    if (option < CURLOPTTYPE_BLOB)
+        return set(va_arg(args, curl_off_t));
+    return set(va_arg(args, void*));
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,25 +124,13 @@ CURL* curl_easy_init(void) {
 #pragma clang diagnostic ignored "-Wvarargs"
 #endif
 
-// Every option takes one argument, whose type its number tells.
 CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
     if (!curl().loaded())
         return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, option);
-    CURLcode result = CURLE_OK;
-    if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = curl().easy_setopt(handle, option, va_arg(args, long));
-    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = curl().easy_setopt(handle, option, va_arg(args, void*));
-    } else if (option < CURLOPTTYPE_OFF_T) {
-        using Callback = void (*)();
-        result = curl().easy_setopt(handle, option, va_arg(args, Callback));
-    } else if (option < CURLOPTTYPE_BLOB) {
-        result = curl().easy_setopt(handle, option, va_arg(args, curl_off_t));
-    } else {
-        result = curl().easy_setopt(handle, option, va_arg(args, void*));
-    }
+    const CURLcode result = forward_option(
+        option, args, [&](auto value) { return curl().easy_setopt(handle, option, value); });
     va_end(args);
     return result;
 }
@@ -189,23 +194,13 @@ CURLM* curl_multi_init(void) {
 #pragma clang diagnostic ignored "-Wvarargs"
 #endif
 
-// The multi options the client sets all take a long.
 CURLMcode(curl_multi_setopt)(CURLM* multi, CURLMoption option, ...) {
     if (!curl().loaded())
         return CURLM_INTERNAL_ERROR;
     va_list args;
     va_start(args, option);
-    CURLMcode result = CURLM_OK;
-    if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = curl().multi_setopt(multi, option, va_arg(args, long));
-    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = curl().multi_setopt(multi, option, va_arg(args, void*));
-    } else if (option < CURLOPTTYPE_OFF_T) {
-        using Callback = void (*)();
-        result = curl().multi_setopt(multi, option, va_arg(args, Callback));
-    } else {
-        result = curl().multi_setopt(multi, option, va_arg(args, curl_off_t));
-    }
+    const CURLMcode result = forward_option(
+        option, args, [&](auto value) { return curl().multi_setopt(multi, option, value); });
     va_end(args);
     return result;
 }
