@@ -309,6 +309,16 @@ TEST_F(HistoryReading, CtrlCAndTheMenuCopyTheSelection) {
     EXPECT_FALSE(copy_enabled);
 }
 
+// The addresses find_links takes from `text`, as they stand in it; each one valid.
+std::vector<QString> link_texts(const QString& text) {
+    std::vector<QString> urls;
+    for (const auto& link : history_view::find_links(text)) {
+        EXPECT_TRUE(link.url.isValid());
+        urls.push_back(text.mid(link.start, link.length));
+    }
+    return urls;
+}
+
 TEST(Links, FindsWebAndMailAddressesOnly) {
     struct Case {
         const char* text;
@@ -326,14 +336,33 @@ TEST(Links, FindsWebAndMailAddressesOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<QString> urls;
-        const QString text = QString::fromUtf8(c.text);
-        for (const auto& link : history_view::find_links(text)) {
-            EXPECT_TRUE(link.url.isValid());
-            urls.push_back(text.mid(link.start, link.length));
-        }
-        EXPECT_EQ(urls, c.urls);
+        EXPECT_EQ(link_texts(QString::fromUtf8(c.text)), c.urls);
     }
+}
+
+// What is underlined is what opens: a bidirectional control, which would draw the
+// characters after it in another order, ends an address; one too long to be shown
+// whole is no link at all, and the scan goes on after it.
+TEST(Links, EndAtBidirectionalControlsAndAreNeverLongerThanShown) {
+    const char16_t controls[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                                 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    for (const char16_t control : controls) {
+        SCOPED_TRACE(static_cast<int>(control));
+        const QString c(QChar{control});
+        EXPECT_EQ(link_texts("https://rlo.example/" + c + "gpj.exe"),
+                  std::vector<QString>{"https://rlo.example/"});
+        EXPECT_EQ(link_texts(c + "mailto:bob@example.org" + c + "x"),
+                  std::vector<QString>{"mailto:bob@example.org"});
+    }
+
+    const QString start = QStringLiteral("https://a.org/");
+    const QString longest = start + QString(history_view::max_link_length - start.size(), 'a');
+    EXPECT_EQ(link_texts("see " + longest + "."), std::vector<QString>{longest});
+    EXPECT_EQ(link_texts("see " + longest + "a."), std::vector<QString>{});
+    EXPECT_EQ(link_texts(start + QString(1'000'000, 'x') + " http://b.org"),
+              std::vector<QString>{"http://b.org"});
+    // Brackets that close nothing are given up in one pass, however many there are.
+    EXPECT_EQ(link_texts(start + QString(1'000'000, ')')), std::vector<QString>{start});
 }
 
 // A click on a link asks the desktop to open it; a drag that starts on one only

@@ -6,9 +6,15 @@ namespace history_view {
 
 namespace {
 
+// An address ends where white space does, at a line break, and at a bidirectional
+// control: one inside it would draw its characters in another order than they are
+// opened in (U+202E shows ".../exe.jpg" for ".../gpj.exe"), so what is underlined
+// would not be what opens.
 const QRegularExpression& address_pattern() {
     static const QRegularExpression pattern(
-        QStringLiteral(R"((?<![\w@.+-])(?:https?://|mailto:)[^\s<>"\x{2028}]+)"),
+        QStringLiteral(
+            R"((?<![\w@.+-])(?:https?://|mailto:))"
+            R"([^\s<>"\x{2028}\x{061C}\x{200E}\x{200F}\x{202A}-\x{202E}\x{2066}-\x{2069}]+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -19,15 +25,18 @@ bool allowed_scheme(const QUrl& url) {
            scheme == QLatin1String("mailto");
 }
 
-// A closing bracket belongs to the address only when the address opened it.
+// A closing bracket belongs to the address only when the address opened it. The
+// brackets are counted once, so a run of them costs no more than its length.
 qsizetype without_trailing_punctuation(QStringView address) {
+    const qsizetype opened = address.count(QLatin1Char('('));
+    qsizetype closed = address.count(QLatin1Char(')'));
     qsizetype end = address.size();
     while (end > 0) {
         const QChar last = address[end - 1];
         if (QStringLiteral(".,;:!?'").contains(last)) {
             --end;
-        } else if (last == QLatin1Char(')') && address.first(end).count(QLatin1Char('(')) <
-                                                   address.first(end).count(QLatin1Char(')'))) {
+        } else if (last == QLatin1Char(')') && opened < closed) {
+            --closed;
             --end;
         } else {
             break;
@@ -49,6 +58,10 @@ std::vector<Link> find_links(const QString& text) {
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         const qsizetype length = without_trailing_punctuation(match.capturedView());
+        // Drawn, a longer one is cut short; opening more than is shown is no link.
+        if (length > max_link_length) {
+            continue;
+        }
         const QUrl url(text.mid(match.capturedStart(), length), QUrl::StrictMode);
         const bool has_target =
             url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0
