@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoded_picture.hpp"
 #include "png_claiming.hpp"
 
 namespace {
@@ -20,12 +21,7 @@ namespace {
 using test_support::png_claiming;
 
 std::string encode_png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    EXPECT_TRUE(writer.write(image));
-    return bytes.toStdString();
+    return test_support::encoded(image);
 }
 
 // Collects what Qt reports while it lives.
@@ -151,80 +147,6 @@ TEST(MakeHandle, CompressedBombIsRefused) {
         const images::ImageHandle handle = images::make_handle(bytes);
         EXPECT_TRUE(handle->pixels().isNull());
     }
-}
-
-// Past the budget the pixels drawn least recently go; the bytes stay, so they are
-// made again, and the url keeps its handle all along.
-TEST(PictureBudget, DropsTheLeastRecentlyDrawnAndTheyAreMadeAgain) {
-    const std::string png = encode_png(QImage(100, 100, QImage::Format_ARGB32));
-    const std::size_t one = 100 * 100 * 4;
-    auto budget = std::make_shared<images::PictureBudget>(2 * one + one / 2);
-    const images::ImageHandle a = images::make_handle(png, {}, budget);
-    const images::ImageHandle b = images::make_handle(png, {}, budget);
-    EXPECT_FALSE(a->pixels().isNull());  // drawn: a is now the most recent
-    const images::ImageHandle c = images::make_handle(png, {}, budget);
-    EXPECT_FALSE(a->pixels().isNull());
-    EXPECT_TRUE(b->pixels().isNull());
-    EXPECT_FALSE(c->pixels().isNull());
-    EXPECT_LE(budget->in_use(), budget->capacity());
-    EXPECT_EQ(b->size(), QSize(100, 100));
-    ASSERT_TRUE(b->remakable());
-
-    images::remake_pixels(b, {});
-    EXPECT_FALSE(b->pixels().isNull());
-    EXPECT_LE(budget->in_use(), budget->capacity());
-}
-
-// What a picture holds right now, bytes and pixels (pixels() marks it as drawn).
-std::size_t held(const images::Picture& picture) {
-    const auto bytes = picture.bytes();
-    return (bytes ? bytes->size() : 0) + static_cast<std::size_t>(picture.pixels().sizeInBytes());
-}
-
-// Many distinct pictures, each of noise so that its bytes weigh about as much as its
-// pixels: what they hold together never passes the budget. The pictures drawn last keep
-// everything; older ones keep their bytes and are made again from them; the oldest
-// lose their bytes too, and then say so, for only a download brings them back.
-TEST(PictureBudget, BytesAndPixelsTogetherStayWithinIt) {
-    constexpr int count = 24;
-    const std::size_t one = 64 * 64 * 4;
-    auto budget = std::make_shared<images::PictureBudget>(10 * one);
-    std::vector<images::ImageHandle> handles;
-    std::vector<QImage> sources;
-    for (int i = 0; i < count; ++i) {
-        QImage image(64, 64, QImage::Format_ARGB32);
-        std::mt19937 noise(static_cast<std::uint32_t>(i));
-        for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                image.setPixel(x, y, noise() | 0xff000000u);
-            }
-        }
-        sources.push_back(image);
-        handles.push_back(images::make_handle(encode_png(image), {64, 0, 1}, budget));
-        ASSERT_FALSE(handles.back()->pixels().isNull()) << i;
-        std::size_t total = 0;
-        for (const auto& handle : handles) {
-            total += held(*handle);
-        }
-        EXPECT_LE(total, budget->capacity()) << i;
-        EXPECT_LE(budget->in_use(), budget->capacity()) << i;
-    }
-    ASSERT_FALSE(handles.back()->bytes_dropped());
-    ASSERT_TRUE(handles.front()->bytes_dropped());
-    EXPECT_FALSE(handles.front()->remakable());
-    EXPECT_FALSE(images::remake_pixels(handles.front(), {64, 0, 1}));
-    EXPECT_EQ(handles.front()->size(), QSize(64, 64));
-
-    // The oldest picture that kept its bytes is made again as it was.
-    const auto kept = std::find_if(handles.begin(), handles.end(),
-                                   [](const auto& handle) { return handle->remakable(); });
-    ASSERT_NE(kept, handles.end());
-    const auto index = static_cast<std::size_t>(kept - handles.begin());
-    ASSERT_TRUE(images::remake_pixels(*kept, {64, 0, 1}));
-    const QImage remade = (*kept)->pixels();
-    EXPECT_EQ(remade.pixel(32, 32), sources[index].pixel(32, 32));
-    EXPECT_EQ(remade.pixel(10, 50), sources[index].pixel(10, 50));
-    EXPECT_LE(budget->in_use(), budget->capacity());
 }
 
 }  // namespace

@@ -126,75 +126,19 @@ std::shared_ptr<const Picture> decode_into(std::string bytes, const DrawnForm& f
     }
     const std::size_t kept = bytes.size();
     auto picture = std::make_shared<const Picture>(std::move(bytes), size, budget);
-    if (budget) {
-        budget->admit(picture, kept);
-    }
+    // Decoded before its bytes count as the picture's: the budget could take them in
+    // between (the caller's hold counts them meanwhile).
     if (!remake_pixels(picture, form)) {
         // What cannot be decoded now never will be.
         return std::make_shared<const Picture>();
+    }
+    if (budget) {
+        budget->admit(picture, kept);
     }
     return picture;
 }
 
 }  // namespace
-
-Picture::Picture(QImage pixels, qreal device_pixel_ratio)
-    : size_(pixels.isNull() ? QSize() : (QSizeF(pixels.size()) / device_pixel_ratio).toSize()),
-      pixels_(std::move(pixels)) {
-    pixels_.setDevicePixelRatio(device_pixel_ratio);
-}
-
-Picture::Picture(std::string bytes, QSize size, std::shared_ptr<PictureBudget> budget)
-    : size_(size),
-      budget_(std::move(budget)),
-      made_from_bytes_(true),
-      bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
-
-Picture::~Picture() {
-    if (budget_) {
-        budget_->forget(this);
-    }
-}
-
-QImage Picture::pixels() const {
-    QImage pixels;
-    {
-        std::lock_guard lock(mutex_);
-        pixels = pixels_;
-    }
-    // Drawn with its pixels gone counts too: the bytes to make them again stay.
-    if (budget_) {
-        budget_->touch(this);
-    }
-    return pixels;
-}
-
-std::shared_ptr<const std::string> Picture::bytes() const {
-    std::lock_guard lock(mutex_);
-    return bytes_;
-}
-
-bool Picture::bytes_dropped() const {
-    std::lock_guard lock(mutex_);
-    return made_from_bytes_ && !bytes_;
-}
-
-void Picture::keep_pixels(QImage pixels) const {
-    std::lock_guard lock(mutex_);
-    pixels_ = std::move(pixels);
-}
-
-void Picture::drop_pixels() const {
-    QImage gone;
-    std::lock_guard lock(mutex_);
-    gone.swap(pixels_);
-}
-
-void Picture::drop_bytes() const {
-    std::shared_ptr<const std::string> gone;
-    std::lock_guard lock(mutex_);
-    gone.swap(bytes_);
-}
 
 QSize fit_width(QSize size, int slot_width) {
     if (size.isEmpty()) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <QImage>
 #include <QSize>
 
 #include "images/images.hpp"
+#include "images/picture.hpp"
 #include "images/picture_budget.hpp"
 
 namespace images {
@@ -19,48 +19,6 @@ struct DrawnForm {
     int slot_width = 200;
     qreal corner_radius = 8;
     qreal device_pixel_ratio = 1;
-};
-
-// A downloaded picture: the bytes it came as (a compressed body already inflated),
-// kept to decode it again; its size; and its pixels in the drawn form. While the
-// picture is not drawn the budget may take away its pixels, and then its bytes too:
-// such a picture keeps its size (its place does not move) and is downloaded again
-// when it is wanted. Shared between threads: pixels and bytes are guarded.
-class Picture {
-  public:
-    // A picture that draws nothing: the body was no picture, or one refused.
-    Picture() = default;
-    // Pixels made in memory, kept for good (no bytes to make them again).
-    explicit Picture(QImage pixels, qreal device_pixel_ratio = 1);
-    Picture(std::string bytes, QSize size, std::shared_ptr<PictureBudget> budget);
-    ~Picture();
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-
-    // In device-independent pixels, before fitting; empty: draws nothing.
-    QSize size() const { return size_; }
-    // The pixels as last decoded, their device pixel ratio set; null once dropped.
-    // Marks the picture as just drawn.
-    QImage pixels() const;
-    // The bytes to decode again; null once dropped (or for a picture made in memory).
-    std::shared_ptr<const std::string> bytes() const;
-    // Whether pixels dropped can be made again from the bytes.
-    bool remakable() const { return bytes() != nullptr; }
-    // Whether the bytes had to go, so that only a download can bring the pixels back.
-    bool bytes_dropped() const;
-    const std::shared_ptr<PictureBudget>& budget() const { return budget_; }
-
-    void keep_pixels(QImage pixels) const;
-    void drop_pixels() const;
-    void drop_bytes() const;
-
-  private:
-    QSize size_;
-    std::shared_ptr<PictureBudget> budget_;
-    bool made_from_bytes_ = false;
-    mutable std::mutex mutex_;
-    mutable std::shared_ptr<const std::string> bytes_;
-    mutable QImage pixels_;
 };
 
 // Decodes a downloaded body into a handle, its pixels in `form`, charged to `budget`

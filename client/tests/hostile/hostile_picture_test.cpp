@@ -214,21 +214,19 @@ struct Revisit {
     int count;
     QSize size;
     bool noisy;
-    // Whether the first picture's bytes have gone by the time the last is shown, so
-    // that only a second download brings it back.
-    bool downloaded_again;
 };
 
 // One picture a message, each from a host of its own and of a colour of its own, far
-// more than the budget holds; then the first again, in a message of its own. Pixels that went are
-// made again from the bytes without a download; a picture whose bytes went too is downloaded once
-// more. Either way it is shown as it was, and the url kept its handle all along.
+// more than the budget holds; then, with every host stopped, the first again in a
+// message of its own. Its source and pixels went, and it is made again from its
+// compact form, never downloaded again: it is shown as it was, and the url kept its
+// handle all along.
 TEST(HostilePictures, PicturesBroughtBackIntoViewAreShownAgain) {
     const Revisit cases[] = {
-        // Plain pictures: their bytes are small and stay.
-        {"from bytes", std::size_t{2} << 20, 5, QSize(200, 1000), false, false},
-        // Noisy ones: their bytes alone pass the budget.
-        {"downloaded again", std::size_t{3} << 20, 8, QSize(200, 600), true, true},
+        // Plain pictures: small sources, and pixels that compress well.
+        {"plain", std::size_t{2} << 20, 5, QSize(200, 1000), false},
+        // Noise: sources that alone pass the budget, pixels that do not compress.
+        {"noise", std::size_t{3} << 20, 8, QSize(200, 600), true},
     };
     const QColor colours[] = {Qt::red,  Qt::blue,     Qt::yellow,    Qt::magenta,
                               Qt::cyan, Qt::darkGray, Qt::darkGreen, Qt::darkRed};
@@ -254,10 +252,15 @@ TEST(HostilePictures, PicturesBroughtBackIntoViewAreShownAgain) {
                 EXPECT_LE(held(state), c.budget);
                 const images::ImageHandle& first = state.image_cache.at(urls[0]);
                 EXPECT_TRUE(first->pixels().isNull());
-                EXPECT_EQ(first->bytes_dropped(), c.downloaded_again);
+                // Only its compact form is left.
+                EXPECT_TRUE(first->bytes_dropped());
             }));
+            for (const auto& host : hosts) {
+                EXPECT_EQ(host->requests(), 1);
+            }
+            hosts.clear();
             // The first url again, in a new message at the end: it is cached, so the
-            // message alone downloads nothing.
+            // message downloads nothing, and it is drawn without its host.
             session.server().send_line(
                 hostile::new_message_line(c.count + 1, 1, "<image:" + urls[0] + ">"));
             EXPECT_TRUE(session.client().wait_on_gui(
@@ -268,8 +271,6 @@ TEST(HostilePictures, PicturesBroughtBackIntoViewAreShownAgain) {
                 EXPECT_EQ(state.image_cache.size(), urls.size());
             }));
         });
-        EXPECT_EQ(hosts[0]->requests(), c.downloaded_again ? 2 : 1);
-        EXPECT_EQ(hosts.back()->requests(), 1);
     }
 }
 

@@ -73,12 +73,25 @@ QImage PixmapCache::pixels(const std::string& url, const images::ImageHandle& ha
         return {};
     }
     QImage pixels = handle->pixels();
-    if (pixels.isNull() || pixels.devicePixelRatio() != device_pixel_ratio) {
-        if (handle->remakable()) {
-            remake(handle, device_pixel_ratio);
-        } else if (pixels.isNull() && handle->bytes_dropped()) {
-            want(url, handle);
+    if (!pixels.isNull() && pixels.devicePixelRatio() == device_pixel_ratio) {
+        return pixels;
+    }
+    const std::shared_ptr<const images::CompactPixels> compact = handle->compact();
+    if (pixels.isNull() && compact && compact->pixel_bytes() <= restore_while_painting) {
+        // A picture once shown never paints blank: small pixels come back at once.
+        pixels = images::restore_pixels(handle, false);
+        if (!pixels.isNull() && pixels.devicePixelRatio() == device_pixel_ratio) {
+            return pixels;
         }
+    }
+    if (handle->remakable() || (pixels.isNull() && compact)) {
+        remake(handle, device_pixel_ratio);
+    }
+    if (handle->bytes_dropped() &&
+        !(compact && compact->device_pixel_ratio() == device_pixel_ratio)) {
+        // Only a new pixel ratio after the source went asks for the url again; the
+        // kept form is drawn meanwhile.
+        want(url, handle, device_pixel_ratio);
     }
     return pixels;
 }
@@ -92,18 +105,17 @@ void PixmapCache::on_wanted(std::function<void(const std::string& url)> wanted) 
     want_ = std::move(wanted);
 }
 
-void PixmapCache::want(const std::string& url, const images::ImageHandle& handle) {
-    // A download that failed leaves the same handle; asking at every paint would
-    // download as fast as the host can refuse.
-    constexpr auto again_after = std::chrono::seconds(30);
-    const auto now = std::chrono::steady_clock::now();
+void PixmapCache::want(const std::string& url, const images::ImageHandle& handle,
+                       qreal device_pixel_ratio) {
     auto [it, inserted] = wanted_.try_emplace(handle.get());
     Wanted& wanted = it->second;
-    // An expired entry belongs to an earlier picture that lived at the same address.
-    if (!inserted && !wanted.handle.expired() && now - wanted.asked < again_after) {
+    // Once per picture and ratio: a download that failed leaves the same handle, and
+    // asking at every paint would download as fast as the host can refuse. An expired
+    // entry belongs to an earlier picture that lived at the same address.
+    if (!inserted && !wanted.handle.expired() && wanted.device_pixel_ratio == device_pixel_ratio) {
         return;
     }
-    wanted = Wanted{handle, now};
+    wanted = Wanted{handle, device_pixel_ratio};
     if (want_) {
         want_(url);
     }
@@ -124,7 +136,14 @@ void PixmapCache::remake(const images::ImageHandle& handle, qreal device_pixel_r
     // the cache may be gone by then.
     workers_.start([weak, form, key = handle.get(), alive = std::weak_ptr<int>(alive_), this] {
         if (const auto picture = weak.lock()) {
-            images::remake_pixels(picture, form);
+            // From the source when it is still there (sharp at any ratio), else from
+            // the compact form.
+            const auto compact = picture->compact();
+            const bool sharp_kept =
+                compact && compact->device_pixel_ratio() == form.device_pixel_ratio;
+            if (sharp_kept || !images::remake_pixels(picture, form)) {
+                images::restore_pixels(picture, true);
+            }
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

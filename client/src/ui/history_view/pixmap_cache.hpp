@@ -6,7 +6,6 @@
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,11 +26,12 @@ struct SlotPicture {
 
 // The pictures as the view draws them. A downloaded picture's pixels are made off the
 // GUI thread, in the form they are drawn (fitted, at the device pixel ratio, corners
-// cut round), and the picture holds them within its budget; pixels the budget took
-// away, or made for another pixel ratio, are made again on workers of their own when
-// the picture is painted, and the view is told to paint again once they are there. A
-// picture painted after the budget took its bytes as well is asked for by its url,
-// once, and again only after a while if no new download has replaced it by then.
+// cut round), and the picture holds them within its budget. Pixels the budget took
+// away come back from the picture's compact form: at once while painting when they
+// are small, else on workers of their own, and the view is told to paint again once
+// they are there. Pixels for another pixel ratio are made from the source bytes while
+// the picture has them; once they went, the url is asked for again, once per picture
+// and ratio, and the compact form is drawn meanwhile.
 class PixmapCache {
   public:
     // The loading image is read from `loading_image_path`, or from `installed_copy` when
@@ -67,12 +67,15 @@ class PixmapCache {
         SlotPicture picture;
     };
     void remake(const images::ImageHandle& handle, qreal device_pixel_ratio);
-    void want(const std::string& url, const images::ImageHandle& handle);
+    void want(const std::string& url, const images::ImageHandle& handle, qreal device_pixel_ratio);
 
     struct Wanted {
         std::weak_ptr<const images::Picture> handle;
-        std::chrono::steady_clock::time_point asked;
+        qreal device_pixel_ratio = 0;
     };
+    // Pixels up to this size are made from the compact form while painting: a few
+    // milliseconds at most, and the picture never shows blank.
+    static constexpr std::size_t restore_while_painting = std::size_t{2} << 20;
 
     QString loading_path_;
     QString installed_copy_;
@@ -81,7 +84,7 @@ class PixmapCache {
     std::unordered_map<const images::Picture*, Entry> remaking_;
     QPointer<QObject> context_;
     std::function<void()> remade_;
-    // Pictures whose urls were asked for, and when.
+    // Pictures whose urls were asked for, and for which ratio.
     std::unordered_map<const images::Picture*, Wanted> wanted_;
     std::function<void(const std::string&)> want_;
     // Expires with the cache, for answers that come after it.
