@@ -4,9 +4,9 @@
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/concurrent_channel.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -36,34 +36,26 @@ using asio::ip::tcp;
 // an exception.
 constexpr auto as_outcome = asio::experimental::as_tuple(asio::use_awaitable);
 
-// A wake-up that any thread may ring and one coroutine of the strand waits for. A ring
-// while nobody waits is kept (several as one), so the next wait returns at once. A
-// wait is never cancelled, since a cancelled receive leaves an Asio channel refusing
-// later sends: whoever ends the task rings instead.
-class Bell {
-  public:
-    explicit Bell(const Strand& strand) : channel_(strand, 1) {}
-
-    void ring() { channel_.try_send(asio::error_code{}, true); }
-
-    awaitable<void> wait() { co_await channel_.async_receive(as_outcome); }
-
-  private:
-    // Asio 1.22 cannot buffer a signature of an error code alone.
-    asio::experimental::concurrent_channel<void(asio::error_code, bool)> channel_;
-};
-
 // Addresses to try in order, or why there are none.
 struct Resolution {
     std::vector<tcp::endpoint> endpoints;
     std::string failure;
 };
 
+// Where a connection is in its life. Each phase follows the one before; only a stop
+// skips ahead.
+enum class Phase {
+    Opening,   // resolving and connecting; nothing has reached the interface yet
+    Relaying,  // the reader and the writer run
+    Ending,    // the relay is over; the final event is still handed over
+    Stopped,   // the interface asked the task to stop: nothing more reaches it
+};
+
 // One connection: a reader coroutine (lines from the socket, decoded, into the event
 // queue) and a writer coroutine (packets from the channel onto the socket), both on
 // one strand, so every member below is touched by one thread at a time. They end
 // together on the first end of stream, read error, abandoned channel or stop. Other
-// threads reach the task only through post() and its bells.
+// threads reach the task only through post(), and wake it only through ring().
 class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
   public:
     ConnectionTask(asio::thread_pool& pool, std::string host, std::string token,
@@ -71,24 +63,15 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         : strand_(asio::make_strand(pool)),
           resolver_(strand_),
           socket_(strand_),
-          room_bell_(strand_),
-          packet_or_end_(strand_),
-          writer_done_(strand_),
+          wake_(strand_, asio::steady_timer::time_point::max()),
           host_(std::move(host)),
           token_(std::move(token)),
           events_(std::move(events)) {}
 
     void start() {
-        // Made once here, before either coroutine runs: the queues call them from the
-        // interface's thread.
-        ring_room_ = [weak = weak_from_this()] {
+        ring_ = [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
-                self->room_bell_.ring();
-            }
-        };
-        ring_writer_ = [weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->packet_or_end_.ring();
+                asio::post(self->strand_, [self] { self->wake_.cancel(); });
             }
         };
         asio::co_spawn(strand_, run(shared_from_this()), [](const std::exception_ptr&) {});
@@ -96,10 +79,9 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
 
     void stop() {
         asio::post(strand_, [self = shared_from_this()] {
-            self->stopped_ = true;
+            self->phase_ = Phase::Stopped;
             self->resolver_.cancel();
             self->end_relay();
-            self->room_bell_.ring();
         });
     }
 
@@ -115,7 +97,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         // interface learns why the task ended.
         self->end_relay();
         while (self->writer_running_) {
-            co_await self->writer_done_.wait();
+            co_await self->wait_for_ring();
         }
         if (!last && self->writer_failure_) {
             last = Disconnected{UndefinedError{std::move(*self->writer_failure_)}};
@@ -130,12 +112,12 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
 
     // The final event, if there is one to send.
     awaitable<std::optional<ConnEvent>> connect_and_relay() {
-        if (stopped_) {
+        if (phase_ == Phase::Stopped) {
             co_return std::nullopt;
         }
         console::establishing_connection(host_);
         std::optional<std::string> failure = co_await open();
-        if (stopped_) {
+        if (phase_ == Phase::Stopped) {
             co_return std::nullopt;
         }
         if (failure) {
@@ -146,10 +128,11 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         // as the wrong variant alternative): every awaited call gets named values.
         ConnEvent connected = Connected{PacketSender(packets_)};
         co_await emit(std::move(connected));
-        if (stopped_) {
+        if (phase_ == Phase::Stopped) {
             co_return std::nullopt;
         }
         // The writer sends the token before anything the interface queued meanwhile.
+        phase_ = Phase::Relaying;
         writer_running_ = true;
         asio::co_spawn(strand_, write_packets(shared_from_this()),
                        [](const std::exception_ptr&) {});
@@ -159,16 +142,13 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     awaitable<std::optional<std::string>> open() {
         const HostTarget target = parse_host(host_);
         Resolution resolution = co_await resolve(target);
-        if (stopped_ || resolution.endpoints.empty()) {
+        if (phase_ == Phase::Stopped || resolution.endpoints.empty()) {
             co_return std::move(resolution.failure);
         }
         std::string failure;
         for (const tcp::endpoint& endpoint : resolution.endpoints) {
             auto [ec] = co_await socket_.async_connect(endpoint, as_outcome);
-            if (stopped_) {
-                co_return std::nullopt;
-            }
-            if (!ec) {
+            if (phase_ == Phase::Stopped || !ec) {
                 co_return std::nullopt;
             }
             failure = ec.message();
@@ -232,7 +212,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
                 if (run_.size() > decoded && run_.size() >= std::min(max_run, room_)) {
                     co_await hand_over();
                 }
-                if (relay_over_) {
+                if (phase_ != Phase::Relaying) {
                     co_return std::nullopt;
                 }
                 if (last) {
@@ -241,13 +221,13 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
             }
             // Every line read so far is out before the reader waits for more.
             co_await hand_over();
-            if (relay_over_) {
+            if (phase_ != Phase::Relaying) {
                 co_return std::nullopt;
             }
             const std::span<char> area = reader_.read_area();
             auto [ec, n] = co_await socket_.async_read_some(asio::buffer(area.data(), area.size()),
                                                             as_outcome);
-            if (relay_over_) {
+            if (phase_ != Phase::Relaying) {
                 co_return std::nullopt;
             }
             if (ec == asio::error::eof) {
@@ -270,21 +250,21 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         }
         self->end_relay();
         self->writer_running_ = false;
-        self->writer_done_.ring();
+        self->wake_.cancel();
     }
 
     awaitable<void> write_loop() {
         const protocol::ClientPacket auth{protocol::ClientPacket::AuthToken{token_}};
         co_await send_packet(auth);
-        while (!relay_over_) {
+        while (phase_ == Phase::Relaying) {
             if (std::optional<protocol::ClientPacket> packet = packets_->try_pop()) {
                 co_await send_packet(*packet);
             } else if (packets_->drained_and_abandoned()) {
                 // Every sender is gone and nothing is left to write: the task ends
                 // without an event.
                 co_return;
-            } else if (packets_->arm(ring_writer_)) {
-                co_await packet_or_end_.wait();
+            } else if (packets_->arm(ring_)) {
+                co_await wait_for_ring();
             }
         }
     }
@@ -321,7 +301,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
         buffer.push_back('\n');
         auto [ec, written] = co_await asio::async_write(socket_, asio::buffer(buffer), as_outcome);
         // A write cut short by the end of the relay is no error of the connection's.
-        if (ec && !relay_over_) {
+        if (ec && phase_ == Phase::Relaying) {
             console::writer_error(ec.message());
         }
     }
@@ -334,20 +314,30 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     // Hands the run to the event queue, waiting for room as long as it takes; only
     // the reader (or the task's end) waits here. A stopped task drops it.
     awaitable<void> hand_over() {
-        while (!run_.empty() && !stopped_) {
-            const EventQueue::Handover handover = events_->try_push(run_, ring_room_);
+        while (!run_.empty() && phase_ != Phase::Stopped) {
+            const EventQueue::Handover handover = events_->try_push(run_, ring_);
             room_ = handover.room;
             if (handover.outcome != EventQueue::Push::Full) {
                 co_return;
             }
-            co_await room_bell_.wait();
+            co_await wait_for_ring();
         }
     }
+
+    // The one way a coroutine of the task waits: until the next ring, which every change
+    // a coroutine may wait for gives (room in the event queue, a queued packet or the
+    // last sender gone, the writer's end, a stop). A ring wakes every waiter, and each
+    // checks its own condition again. Nothing can come between a waiter's check and
+    // its wait, since rings are run on the strand too; the timer's expiry stays at the
+    // end of time, so one waiter starting to wait never wakes another.
+    awaitable<void> wait_for_ring() { co_await wake_.async_wait(as_outcome); }
 
     // Ends the relay on both sides: senders see Closed, the server sees the end of the
     // stream, a pending read or write completes at once and a waiting writer wakes.
     void end_relay() {
-        relay_over_ = true;
+        if (phase_ != Phase::Stopped) {
+            phase_ = Phase::Ending;
+        }
         if (packets_) {
             packets_->close();
         }
@@ -356,21 +346,20 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
             socket_.shutdown(tcp::socket::shutdown_send, ignored);
             socket_.close(ignored);
         }
-        packet_or_end_.ring();
+        wake_.cancel();
     }
 
     Strand strand_;
     tcp::resolver resolver_;
     tcp::socket socket_;
-    Bell room_bell_;      // the event queue has room again (or the task stops)
-    Bell packet_or_end_;  // a packet is queued, every sender is gone, or the relay is over
-    Bell writer_done_;
+    asio::steady_timer wake_;  // see wait_for_ring()
     std::string host_;
     std::string token_;
     std::shared_ptr<EventQueue> events_;
     std::shared_ptr<PacketQueue> packets_;
-    std::function<void()> ring_room_;
-    std::function<void()> ring_writer_;
+    // Rings the task from any thread: made once in start(), before either coroutine
+    // runs, since the queues call it from the interface's thread.
+    std::function<void()> ring_;
     LineReader reader_;
     // Events decoded and not handed over yet: lines read together reach the interface
     // together, in runs of at most max_run and never more than the room the queue had
@@ -379,8 +368,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     std::vector<ConnEvent> run_;
     std::size_t room_ = EventQueue::default_capacity;
     std::optional<std::string> writer_failure_;
-    bool stopped_ = false;
-    bool relay_over_ = false;
+    Phase phase_ = Phase::Opening;
     bool writer_running_ = false;
 };
 
