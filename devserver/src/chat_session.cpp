@@ -56,9 +56,7 @@ Outgoing ChatSession::handle(const ClientPacket& packet, ChatStore& store, Accou
                     return refusal("No such channel");
                 }
                 Outgoing out;
-                for (auto& message : store.history(get.channel_id, get.before)) {
-                    out.to_sender.push_back({std::move(message)});
-                }
+                out.history = store.history_cursor(get.channel_id, get.before);
                 out.event = "asked for the messages of channel " + std::to_string(get.channel_id);
                 return out;
             },

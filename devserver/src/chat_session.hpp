@@ -21,6 +21,9 @@ struct Outgoing {
     std::vector<protocol::ServerPacket> to_sender;
     // To every signed-in connection, the sender's own included.
     std::vector<protocol::ServerPacket> to_everyone;
+    // A history answer, to the sender after to_sender: the messages are read from the
+    // store as the connection has room for them (ChatStore::next_history).
+    std::optional<HistoryCursor> history;
     // What happened, for the log after the name of who did it ("posted message 12 in
     // channel 1"); empty for a refusal, whose error packet says it. The end-to-end tests
     // watch for these lines.

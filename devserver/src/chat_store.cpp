@@ -1,5 +1,6 @@
 #include "chat_store.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 namespace devserver {
@@ -86,21 +87,56 @@ bool ChatStore::empty() {
 
 std::vector<StoredMessage> ChatStore::history(std::int64_t channel_id,
                                               std::optional<std::int64_t> before) {
+    HistoryCursor cursor = history_cursor(channel_id, before);
+    constexpr auto all = std::numeric_limits<std::size_t>::max();
+    return next_history(cursor, all, all);
+}
+
+HistoryCursor ChatStore::history_cursor(std::int64_t channel_id,
+                                        std::optional<std::int64_t> before) {
+    const std::int64_t next_id = db_.with([](Sqlite& db) {
+        Statement last(db, "SELECT coalesce(max(id), 0) FROM messages");
+        last.step();
+        return last.int64(0) + 1;
+    });
+    return {.channel_id = channel_id,
+            .below_id = before ? std::min(*before, next_id) : next_id,
+            .after = std::nullopt};
+}
+
+std::vector<StoredMessage> ChatStore::next_history(HistoryCursor& cursor, std::size_t max_count,
+                                                   std::size_t max_bytes) {
     return db_.with([&](Sqlite& db) {
-        Statement select(db,
-                         "SELECT messages.id, users.name, messages.time_ns, messages.content, "
-                         "messages.names_picture_host FROM messages "
-                         "JOIN users ON users.id = messages.author_id "
-                         "WHERE messages.channel_id = ?1 AND (?2 IS NULL OR messages.id < ?2) "
-                         "ORDER BY messages.time_ns DESC, messages.id DESC");
-        select.bind(1, channel_id).bind(2, before);
+        // Both walk the index on (channel_id, time_ns, id) backwards, from its end or
+        // from the last message sent.
+        Statement select(db, cursor.after ? "SELECT messages.id, users.name, messages.time_ns, "
+                                            "messages.content, messages.names_picture_host "
+                                            "FROM messages JOIN users ON users.id = "
+                                            "messages.author_id WHERE messages.channel_id = ?1 "
+                                            "AND messages.id < ?2 AND (messages.time_ns, "
+                                            "messages.id) < (?3, ?4) "
+                                            "ORDER BY messages.time_ns DESC, messages.id DESC"
+                                          : "SELECT messages.id, users.name, messages.time_ns, "
+                                            "messages.content, messages.names_picture_host "
+                                            "FROM messages JOIN users ON users.id = "
+                                            "messages.author_id WHERE messages.channel_id = ?1 "
+                                            "AND messages.id < ?2 "
+                                            "ORDER BY messages.time_ns DESC, messages.id DESC");
+        select.bind(1, cursor.channel_id).bind(2, cursor.below_id);
+        if (cursor.after) {
+            select.bind(3, cursor.after->first).bind(4, cursor.after->second);
+        }
         std::vector<StoredMessage> messages;
-        while (select.step()) {
+        std::size_t bytes = 0;
+        while (messages.size() < max_count && bytes < max_bytes && select.step()) {
+            const std::int64_t time_ns = select.int64(2);
             messages.push_back({.id = select.int64(0),
                                 .user = {select.text(1)},
-                                .channel_id = channel_id,
-                                .timestamp = from_nanoseconds(select.int64(2)),
+                                .channel_id = cursor.channel_id,
+                                .timestamp = from_nanoseconds(time_ns),
                                 .content = readable(select.text(3), select.int64(4) != 0)});
+            bytes += messages.back().content.size();
+            cursor.after = {time_ns, messages.back().id};
         }
         return messages;
     });

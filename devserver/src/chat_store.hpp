@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database.hpp"
@@ -19,6 +22,17 @@ using StoredMessage = protocol::ServerPacket::NewMessage;
 enum class PictureHostRef { None, Placeholder };
 
 inline constexpr std::string_view picture_host_placeholder = "{picture_host}";
+
+// Where an answer to a history request stands: the channel's messages whose id is
+// below `below_id` (which leaves out those posted after the request), newest first,
+// after `after`, the time (nanoseconds) and id of the last one sent.
+struct HistoryCursor {
+    std::int64_t channel_id = 0;
+    std::int64_t below_id = 0;
+    std::optional<std::pair<std::int64_t, std::int64_t>> after;
+
+    bool operator==(const HistoryCursor&) const = default;
+};
 
 // The server's channels, members and messages, in the database. Safe to use from
 // several threads.
@@ -41,6 +55,14 @@ class ChatStore {
 
     // The channel's messages, newest first; with `before`, only those whose id is below it.
     std::vector<StoredMessage> history(std::int64_t channel_id, std::optional<std::int64_t> before);
+    // The same answer, to be read a piece at a time with next_history(): the messages
+    // there are now.
+    HistoryCursor history_cursor(std::int64_t channel_id, std::optional<std::int64_t> before);
+    // The next messages of the answer, newest first: `max_count` of them, or fewer once
+    // their texts hold `max_bytes` (one at least); the cursor moves past them. Empty
+    // at the end.
+    std::vector<StoredMessage> next_history(HistoryCursor& cursor, std::size_t max_count,
+                                            std::size_t max_bytes);
 
     protocol::ServerPacket::ServerData server_data();
 

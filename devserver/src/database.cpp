@@ -48,6 +48,10 @@ CREATE TABLE messages (
 CREATE INDEX messages_by_channel ON messages(channel_id, id);
 )sql";
 
+// History is read newest first a piece at a time; made on first need in older files.
+constexpr const char* history_index =
+    "CREATE INDEX IF NOT EXISTS messages_by_channel_time ON messages(channel_id, time_ns, id)";
+
 int user_version(Sqlite& db) {
     Statement get(db, "PRAGMA user_version");
     return get.step() ? static_cast<int>(get.int64(0)) : 0;
@@ -81,6 +85,7 @@ Database::Database(const std::filesystem::path& file) : db_(owner_only(file)) {
     db_.exec("PRAGMA foreign_keys = ON");
     const int version = user_version(db_);
     if (version == schema_version) {
+        db_.exec(history_index);
         return;
     }
     if (version != 0) {
@@ -89,6 +94,7 @@ Database::Database(const std::filesystem::path& file) : db_(owner_only(file)) {
     }
     transaction([](Sqlite& db) {
         db.exec(schema);
+        db.exec(history_index);
         // A pragma takes no bound parameter; the number is the program's own.
         db.exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
     });

@@ -51,9 +51,10 @@ DevServer::DevServer(const Options& options, PictureSet pictures, Log& log,
     // with the demo password of a server that may still run on this directory unchanged.
     tcp::acceptor chat = listen(io_, options.chat_port);
     chat_port_ = chat.local_endpoint().port();
-    pictures_host_ = make_picture_host(pictures_, log);
+    pictures_host_ = make_picture_host(pictures_, log, options.limits.picture_host);
     picture_port_ = pictures_host_->bind(options.picture_port);
-    login_ = make_login_service(tls_, *accounts_, log);
+    login_ = make_login_service(tls_, *accounts_, log, options.limits.login_service,
+                                options.limits.sign_in);
     auth_port_ = login_->bind(options.auth_port);
 
     store_ = std::make_unique<ChatStore>(
@@ -69,7 +70,7 @@ DevServer::DevServer(const Options& options, PictureSet pictures, Log& log,
         notes_.push_back("seeded a new database in " + (dir / "chat.sqlite3").string());
     }
 
-    start_chat_server(std::move(chat), *store_, *accounts_, log);
+    start_chat_server(std::move(chat), *store_, *accounts_, log, options.limits.chat);
     chat_thread_ = std::thread([this] { io_.run(); });
     pictures_host_->start();
     login_->start();

@@ -1,5 +1,6 @@
 #include "http_listener.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -40,6 +41,12 @@ bool body_refused(const httplib::Request& req, std::size_t max_body_bytes) {
     return ec != std::errc{} || end != length.data() + length.size() || value > max_body_bytes;
 }
 
+std::string address_text(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = "";
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return text;
+}
+
 [[noreturn]] void fail_listen(std::uint16_t port, int error) {
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                              std::strerror(error));
@@ -58,7 +65,11 @@ class HttpListener::Router : public httplib::Server {
 
 HttpListener::HttpListener(std::string name, HttpLimits limits, Log& log,
                            std::optional<TlsFiles> tls)
-    : name_(std::move(name)), limits_(limits), log_(log), router_(std::make_unique<Router>()) {
+    : name_(std::move(name)),
+      limits_(limits),
+      log_(log),
+      router_(std::make_unique<Router>()),
+      counts_(name_, limits.max_connections, limits.max_connections_per_peer) {
     if (tls) {
         tls_ = SSL_CTX_new(TLS_server_method());
         if (tls_ == nullptr || SSL_CTX_set_min_proto_version(tls_, TLS1_2_VERSION) != 1 ||
@@ -164,17 +175,9 @@ bool HttpListener::pause(std::chrono::milliseconds length) const {
     return ::poll(&wake, 1, static_cast<int>(length.count())) == 0;
 }
 
-bool HttpListener::admit() {
+void HttpListener::release(const std::string& peer) {
     std::lock_guard lock(mutex_);
-    if (active_ >= limits_.max_connections) {
-        return false;
-    }
-    ++active_;
-    return true;
-}
-
-void HttpListener::release() {
-    std::lock_guard lock(mutex_);
+    counts_.release(peer);
     --active_;
     // Under the lock: once stop() sees none left, nothing here is touched again.
     all_done_.notify_all();
@@ -182,7 +185,6 @@ void HttpListener::release() {
 
 void HttpListener::accept_loop() {
     AcceptBackoff backoff;
-    bool full = false;
     for (;;) {
         pollfd fds[] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
@@ -195,7 +197,10 @@ void HttpListener::accept_loop() {
         if (fds[0].revents == 0) {
             continue;
         }
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        sockaddr_in from{};
+        socklen_t from_size = sizeof from;
+        const int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&from), &from_size,
+                                 SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             const int error = errno;
             if (AcceptBackoff::passing(error)) {
@@ -212,24 +217,28 @@ void HttpListener::accept_loop() {
             continue;
         }
         backoff.accepted();
-        if (!admit()) {
+        std::string peer = address_text(from);
+        ConnectionCounts::Admission admission;
+        {
+            std::lock_guard lock(mutex_);
+            admission = counts_.admit(peer);
+            active_ += admission.admitted ? 1 : 0;
+        }
+        if (admission.note) {
+            log_.line(*admission.note);
+        }
+        if (!admission.admitted) {
             ::close(fd);
-            if (!full) {
-                log_.line(name_ + ": " + std::to_string(limits_.max_connections) +
-                          " connections open; closing new ones until some end");
-            }
-            full = true;
             continue;
         }
-        full = false;
         try {
-            std::thread([this, fd] {
+            std::thread([this, fd, peer] {
                 serve(fd);
-                release();
+                release(peer);
             }).detach();
         } catch (const std::system_error& e) {
             ::close(fd);
-            release();
+            release(peer);
             log_.line(name_ + ": no thread for a connection: " + e.what());
         }
     }

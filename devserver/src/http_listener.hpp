@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "connection_counts.hpp"
 #include "dev_certificates.hpp"
+#include "limits.hpp"
 #include "log.hpp"
 
 namespace httplib {
@@ -19,27 +21,6 @@ class Server;
 typedef struct ssl_ctx_st SSL_CTX;
 
 namespace devserver {
-
-// What one client may cost an HTTP service.
-struct HttpLimits {
-    // A request that says its body is longer is answered 413 before any of it is read,
-    // and the connection closed; 0 takes no body at all.
-    std::size_t max_body_bytes = 0;
-    // The request line and headers together.
-    std::size_t max_head_bytes = 16 * 1024;
-    // Connections served at once, each on its own thread; the ones beyond are closed
-    // as soon as they are accepted.
-    std::size_t max_connections = 256;
-    // For the TLS handshake.
-    std::chrono::milliseconds handshake{5000};
-    // Before a request begins, the first one included (keep-alive).
-    std::chrono::milliseconds idle{5000};
-    // From the first byte of a request to the last of its body.
-    std::chrono::milliseconds request{10'000};
-    // For each piece of an answer to be taken by the peer.
-    std::chrono::milliseconds write{5000};
-    std::size_t requests_per_connection = 5;
-};
 
 // An HTTP service on 127.0.0.1: cpp-httplib's routing and handlers (server()) behind
 // our own accept loop and connections, so that every wait is bounded (HttpLimits) and
@@ -74,8 +55,7 @@ class HttpListener {
 
     void accept_loop();
     void serve(int fd);
-    bool admit();
-    void release();
+    void release(const std::string& peer);
 
     std::string name_;
     HttpLimits limits_;
@@ -88,6 +68,8 @@ class HttpListener {
     std::thread accept_thread_;
     std::mutex mutex_;
     std::condition_variable all_done_;
+    // Under mutex_; stop() waits until none is open.
+    ConnectionCounts counts_;
     std::size_t active_ = 0;
 };
 

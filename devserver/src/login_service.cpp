@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <simdjson.h>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,13 +51,14 @@ void plain(httplib::Response& res, int status, const char* text) {
 
 }  // namespace
 
-std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts,
-                                                 Log& log) {
-    auto listener = std::make_unique<HttpListener>("login service", login_service_limits, log, tls);
+std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts, Log& log,
+                                                 const HttpLimits& limits,
+                                                 const SignInLimits& sign_in) {
+    auto listener = std::make_unique<HttpListener>("login service", limits, log, tls);
     httplib::Server* server = &listener->server();
     // Kept by the handler, which the listener owns; a failure's wait ends early when
     // the listener stops.
-    auto throttle = std::make_shared<SignInThrottle>();
+    auto throttle = std::make_shared<SignInThrottle>(sign_in);
     const HttpListener& waits = *listener;
     server->Post("/login", [&accounts, &log, throttle, &waits](const httplib::Request& req,
                                                                httplib::Response& res) {
@@ -74,8 +76,12 @@ std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& 
             return;
         }
         if (!token) {
-            waits.pause(
-                throttle->failed(details->username, req.remote_addr, SignInThrottle::Clock::now()));
+            // The connection is held until then even when the peer has gone: what
+            // bounds how fast a name can be guessed is how many connections a peer
+            // may hold, each waiting its turn.
+            const auto now = SignInThrottle::Clock::now();
+            const auto due = throttle->failed(details->username, req.remote_addr, now);
+            waits.pause(std::chrono::ceil<std::chrono::milliseconds>(due - now));
             // The name is not logged: it may be a password typed in the wrong field.
             log.line("login service: refused a sign-in");
             plain(res, 401, "Unknown user or wrong password\n");

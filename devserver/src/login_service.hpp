@@ -9,16 +9,14 @@
 
 namespace devserver {
 
-// Bodies beyond this are refused before they are read (413).
-inline constexpr std::size_t max_login_body_bytes = 4096;
-inline constexpr HttpLimits login_service_limits{.max_body_bytes = max_login_body_bytes};
-
 // The HTTPS login service: POST /login with {"username":...,"hashword":...} answers 200
 // and a new token as a JSON string for a known user and password, 401 for any other
 // pair, 400 for a body that is not such an object; other methods on /login are 405,
 // other paths 404. After a few failures for one name or from one address, each further
 // 401 comes later than the one before (SignInThrottle). Throws std::runtime_error when the
 // certificate or key cannot be used.
-std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts, Log& log);
+std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts, Log& log,
+                                                 const HttpLimits& limits,
+                                                 const SignInLimits& sign_in);
 
 }  // namespace devserver

@@ -2,8 +2,10 @@
 // all on 127.0.0.1, in one process, until SIGINT or SIGTERM.
 #include <QGuiApplication>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,22 @@ PictureSet draw_pictures_offscreen(int argc, char** argv) {
     return draw_pictures();
 }
 
+// Each connection the bounds allow takes a descriptor; the soft limit is raised to
+// make room for them all, as far as the hard limit lets it. Beyond it, the accept
+// loops rest until descriptors are free again.
+void make_room_for_connections(const ServerLimits& limits) {
+    const rlim_t wanted = limits.chat.max_connections + limits.login_service.max_connections +
+                          limits.picture_host.max_connections + 64;
+    rlimit open_files{};
+    if (::getrlimit(RLIMIT_NOFILE, &open_files) != 0 || open_files.rlim_cur >= wanted) {
+        return;
+    }
+    open_files.rlim_cur = std::min(wanted, open_files.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &open_files);
+}
+
 int run(const Options& options, int argc, char** argv) {
+    make_room_for_connections(options.limits);
     // Blocked before any thread starts, so that every thread inherits the mask and the
     // signals wait for sigwait below.
     sigset_t stop_signals;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "limits.hpp"
+
 namespace devserver {
 
 struct Options {
@@ -23,6 +25,8 @@ struct Options {
     std::string demo_user = "alice";
     // Without one, a fresh password is made at every start (and printed).
     std::optional<std::string> demo_password;
+    // Not on the command line: the server's own, narrowed by tests.
+    ServerLimits limits;
 };
 
 struct ShowUsage {};

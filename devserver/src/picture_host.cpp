@@ -4,8 +4,9 @@
 
 namespace devserver {
 
-std::unique_ptr<HttpListener> make_picture_host(const PictureSet& pictures, Log& log) {
-    auto listener = std::make_unique<HttpListener>("picture host", picture_host_limits, log);
+std::unique_ptr<HttpListener> make_picture_host(const PictureSet& pictures, Log& log,
+                                                const HttpLimits& limits) {
+    auto listener = std::make_unique<HttpListener>("picture host", limits, log);
     httplib::Server* server = &listener->server();
     // Logged by the handlers, before the answer is sent: whoever has the answer can find
     // its line in the log already.

@@ -13,11 +13,9 @@ namespace devserver {
 // Encoded PNG files by name ("cat.png").
 using PictureSet = std::map<std::string, std::string, std::less<>>;
 
-// Requests carry no body here.
-inline constexpr HttpLimits picture_host_limits{.max_body_bytes = 0};
-
 // Plain HTTP: GET /images/<name> answers the picture or 404. Every request is logged as
 // "picture host: GET <path> <status>". The pictures and the log must outlive it.
-std::unique_ptr<HttpListener> make_picture_host(const PictureSet& pictures, Log& log);
+std::unique_ptr<HttpListener> make_picture_host(const PictureSet& pictures, Log& log,
+                                                const HttpLimits& limits);
 
 }  // namespace devserver

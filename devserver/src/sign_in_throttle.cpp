@@ -19,18 +19,19 @@ std::string peer_key(std::string_view peer) {
 
 void SignInThrottle::forget_old(Clock::time_point now) {
     std::erase_if(entries_, [&](const auto& entry) {
-        return now - entry.second.last > limits_.forget_after;
+        return now - entry.second.last > limits_.forget_after && entry.second.answered <= now;
     });
 }
 
-std::chrono::milliseconds SignInThrottle::count(const std::string& key, Clock::time_point now) {
+SignInThrottle::Clock::time_point SignInThrottle::count(const std::string& key,
+                                                        Clock::time_point now) {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         if (entries_.size() >= limits_.max_entries) {
             forget_old(now);
         }
         if (entries_.size() >= limits_.max_entries) {
-            return std::chrono::milliseconds::zero();
+            return now;
         }
         it = entries_.emplace(key, Entry{}).first;
     } else if (now - it->second.last > limits_.forget_after) {
@@ -41,17 +42,20 @@ std::chrono::milliseconds SignInThrottle::count(const std::string& key, Clock::t
     entry.last = now;
     const int beyond = entry.failures - limits_.free_failures;
     if (beyond <= 0) {
-        return std::chrono::milliseconds::zero();
+        return now;
     }
     auto delay = limits_.first_delay;
     for (int i = 1; i < beyond && delay < limits_.longest_delay; ++i) {
         delay *= 2;
     }
-    return std::min(delay, limits_.longest_delay);
+    // After the answer to the one before: guesses made at once wait their turns.
+    entry.answered = std::max(now, entry.answered) + std::min(delay, limits_.longest_delay);
+    return entry.answered;
 }
 
-std::chrono::milliseconds SignInThrottle::failed(std::string_view username, std::string_view peer,
-                                                 Clock::time_point now) {
+SignInThrottle::Clock::time_point SignInThrottle::failed(std::string_view username,
+                                                         std::string_view peer,
+                                                         Clock::time_point now) {
     std::lock_guard lock(mutex_);
     return std::max(count(name_key(username), now), count(peer_key(peer), now));
 }

@@ -4,11 +4,13 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -34,18 +36,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* password = "abuse-test-password";
 
-// Open TCP connections that send nothing unless told to.
+// Open TCP connections from one peer address that send nothing unless told to.
 class Connections {
   public:
-    Connections(std::uint16_t port, int count) {
+    Connections(std::uint16_t port, int count, const char* source = "127.0.0.1") {
         for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            fds_.push_back(fd);
+            const int fd = connect_from(source, port, true);
+            if (fd >= 0) {
+                fds_.push_back(fd);
+            }
         }
     }
     ~Connections() { close(); }
@@ -153,6 +152,8 @@ TEST(Abuse, BodiesOfTwoGigabytesAreRefusedBeforeTheyAreRead) {
     EXPECT_NE(server.output().find("picture host: POST /images/cat.png 413"), std::string::npos);
 }
 
+// More idle and slow connections from one peer than any service takes at once: they
+// hold its share of the connections, never all of them.
 TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
     TempDir dir;
     ServerProcess server(dir.path() / "data", password);
@@ -160,8 +161,8 @@ TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
     std::vector<std::unique_ptr<Connections>> idle;
     std::vector<std::unique_ptr<Connections>> slow;
     for (auto port : {server.picture_port(), server.auth_port(), server.chat_port()}) {
-        idle.push_back(std::make_unique<Connections>(port, 200));
         slow.push_back(std::make_unique<Connections>(port, 50));
+        idle.push_back(std::make_unique<Connections>(port, 400));
     }
     slow[0]->send_each("GET /images/cat.png HTTP/1.1\r\n");
     slow[1]->send_each("\x16\x03\x01");  // the start of a TLS record
@@ -182,14 +183,22 @@ TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
         act();
         EXPECT_LT(Clock::now() - start, 2s) << what;
     };
+    // Another peer is served at once.
+    const char* other = "127.0.0.2";
     within_two_seconds("picture", [&] {
         auto cat = http_request(
-            "GET", "http://127.0.0.1:" + std::to_string(server.picture_port()) + "/images/cat.png");
+            "GET", "http://127.0.0.1:" + std::to_string(server.picture_port()) + "/images/cat.png",
+            "", "", other);
         EXPECT_EQ(cat.status, 200) << cat.error;
     });
-    within_two_seconds("login", [&] { EXPECT_FALSE(token(server).empty()); });
+    within_two_seconds("login", [&] {
+        auto answer = http_request(
+            "POST", "https://localhost:" + std::to_string(server.auth_port()) + "/login",
+            login_body(), server.ca_file(), other);
+        EXPECT_EQ(answer.status, 200) << answer.error;
+    });
     within_two_seconds("chat line", [&] {
-        ChatClient client(server.chat_port());
+        ChatClient client(server.chat_port(), other);
         auto data = client.sign_in(chat_token);
         client.send({protocol::ClientPacket::Message{data.channels.front().id, "still here"}});
         auto echo = client.read();
@@ -198,6 +207,105 @@ TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
     });
     done = true;
     trickle.join();
+    const std::string output = server.output();
+    for (const char* service : {"picture host", "login service", "chat"}) {
+        EXPECT_NE(output.find(std::string(service) +
+                              ": 127.0.0.1 has 64 connections open; closing its new ones"),
+                  std::string::npos)
+            << service;
+    }
+}
+
+// How often `text` occurs in `output`.
+std::size_t occurrences(const std::string& output, std::string_view text) {
+    std::size_t count = 0;
+    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Signed-in clients that never read while another one talks: each is dropped once it
+// is a little behind, with one line in the log, and together they cost the server
+// little, since what they were sent is held once for all of them.
+TEST(Abuse, AThousandClientsThatNeverReadCostLittle) {
+    constexpr int deaf_clients = 1000;
+    rlimit open_files{};
+    ::getrlimit(RLIMIT_NOFILE, &open_files);
+    open_files.rlim_cur = open_files.rlim_max;
+    if (open_files.rlim_max < deaf_clients + 200 || ::setrlimit(RLIMIT_NOFILE, &open_files) != 0) {
+        GTEST_SKIP() << "needs " << deaf_clients + 200 << " descriptors";
+    }
+    TempDir dir;
+    ServerProcess server(dir.path() / "data", password);
+    const std::size_t started_with = server.peak_resident_bytes();
+    const std::string chat_token = token(server);
+    const std::string sign_in =
+        *protocol::encode(protocol::ClientPacket{protocol::ClientPacket::AuthToken{chat_token}}) +
+        "\n";
+    // From 16 peers, each under its share of connections.
+    std::vector<int> deaf;
+    for (int i = 0; i < deaf_clients; ++i) {
+        const std::string source = "127.0.1." + std::to_string(1 + i / 63);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A small window: what waits for them is in the server, not in this process.
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.chat_port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << i;
+        ASSERT_EQ(::send(fd, sign_in.data(), sign_in.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(sign_in.size()));
+        deaf.push_back(fd);
+    }
+    const auto signed_in = [&] { return occurrences(server.output(), " signed in as alice"); };
+    for (auto deadline = Clock::now() + 60s;
+         signed_in() < deaf_clients && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GE(signed_in(), std::size_t{deaf_clients});
+
+    // 2 MB of posts: more than their share of the server and of the kernel's buffers.
+    ChatClient talker(server.chat_port(), "127.0.0.2");
+    const auto channel = talker.sign_in(chat_token).channels.front().id;
+    const std::string text(16 * 1024, 'x');
+    for (int i = 0; i < 128; ++i) {
+        talker.send({protocol::ClientPacket::Message{channel, text}});
+        auto echo = talker.read();
+        ASSERT_TRUE(echo && std::holds_alternative<protocol::ServerPacket::NewMessage>(echo->value))
+            << i;
+    }
+    const auto dropped = [&] { return occurrences(server.output(), " is not reading; dropped"); };
+    for (auto deadline = Clock::now() + 30s; dropped() < deaf_clients && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(dropped(), std::size_t{deaf_clients});
+
+    // Others are served as before.
+    ChatClient late(server.chat_port(), "127.0.0.3");
+    late.sign_in(chat_token);
+    late.send({protocol::ClientPacket::Message{channel, "still here"}});
+    auto echo = late.read();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(std::get<protocol::ServerPacket::NewMessage>(echo->value).content, "still here");
+
+    const std::size_t peak = server.peak_resident_bytes();
+    std::printf("server resident at most %.1f MiB (%.1f MiB at the start)\n",
+                static_cast<double>(peak) / (1 << 20),
+                static_cast<double>(started_with) / (1 << 20));
+    EXPECT_LT(peak - started_with, 400u << 20);
+#ifndef UNDER_ADDRESS_SANITIZER
+    EXPECT_LT(peak, 512u << 20);
+#endif
+    for (int fd : deaf) {
+        ::close(fd);
+    }
 }
 
 TEST(Abuse, OutOfDescriptorsTheServerRestsAndServesAgainAfterwards) {
@@ -210,7 +318,10 @@ TEST(Abuse, OutOfDescriptorsTheServerRestsAndServesAgainAfterwards) {
     ServerProcess server(dir.path() / "data", password, 128);
     const std::string chat_token = token(server);
     // More than the server can take: each accepted one holds a descriptor until closed.
-    Connections chat(server.chat_port(), 150);
+    // From three peers, so that it is the descriptors that run out, not a peer's share.
+    Connections chat1(server.chat_port(), 50, "127.0.0.1");
+    Connections chat2(server.chat_port(), 50, "127.0.0.2");
+    Connections chat3(server.chat_port(), 50, "127.0.0.3");
     std::this_thread::sleep_for(500ms);
     Connections pictures(server.picture_port(), 20);
     std::this_thread::sleep_for(500ms);
@@ -231,8 +342,9 @@ TEST(Abuse, OutOfDescriptorsTheServerRestsAndServesAgainAfterwards) {
     EXPECT_LE(failures, 4u) << output.substr(output.size() -
                                              std::min<std::size_t>(output.size(), 2000));
 
-    chat.close();
-    pictures.close();
+    for (Connections* c : {&chat1, &chat2, &chat3, &pictures}) {
+        c->close();
+    }
     const auto deadline = Clock::now() + 10s;
     long status = 0;
     while (status != 200 && Clock::now() < deadline) {

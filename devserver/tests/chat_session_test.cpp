@@ -81,10 +81,18 @@ TEST_F(SessionTest, PostedMessageGoesToEveryoneAndLeadsTheHistory) {
     EXPECT_EQ(message.content, "  hello  ");
 
     Outgoing history = send(ClientPacket::GetChannelMessages{general, std::nullopt});
-    ASSERT_EQ(history.to_sender.size(), 2u);
-    EXPECT_EQ(history.to_sender[0], posted.to_everyone[0]);
-    EXPECT_EQ(std::get<ServerPacket::NewMessage>(history.to_sender[1].value).content, "yesterday");
+    EXPECT_TRUE(history.to_sender.empty());
     EXPECT_TRUE(history.to_everyone.empty());
+    ASSERT_TRUE(history.history);
+    // Read in pieces; what is posted after the request is not part of the answer.
+    send(ClientPacket::Message{general, "later"});
+    auto first = store.next_history(*history.history, 1, 1 << 20);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(ServerPacket{first[0]}, posted.to_everyone[0]);
+    auto rest = store.next_history(*history.history, 10, 1 << 20);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].content, "yesterday");
+    EXPECT_TRUE(store.next_history(*history.history, 10, 1 << 20).empty());
 }
 
 TEST_F(SessionTest, CreatedChannelIsAnnouncedToEveryone) {

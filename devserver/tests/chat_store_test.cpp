@@ -51,6 +51,28 @@ TEST_F(ChatStoreTest, HistoryIsNewestFirstWhateverTheOrderOfPosting) {
               (std::vector<std::string>{"e", "d", "c", "b", "a"}));
     EXPECT_EQ(contents(store->history(other, std::nullopt)),
               (std::vector<std::string>{"elsewhere"}));
+
+    // Read in pieces (by count, or by the bytes of their texts), the same answer; ties
+    // in time are not lost between pieces.
+    struct Piece {
+        std::size_t count;
+        std::size_t bytes;
+    };
+    for (const Piece piece : {Piece{1, 100}, Piece{2, 100}, Piece{10, 1}}) {
+        HistoryCursor cursor = store->history_cursor(general, std::nullopt);
+        std::vector<std::string> read;
+        for (;;) {
+            auto next = store->next_history(cursor, piece.count, piece.bytes);
+            ASSERT_LE(next.size(), std::min<std::size_t>(piece.count, 1 + piece.bytes));
+            if (next.empty()) {
+                break;
+            }
+            for (const auto& text : contents(next)) {
+                read.push_back(text);
+            }
+        }
+        EXPECT_EQ(read, (std::vector<std::string>{"e", "d", "c", "b", "a"})) << piece.count;
+    }
 }
 
 TEST_F(ChatStoreTest, BeforeSelectsLowerIds) {

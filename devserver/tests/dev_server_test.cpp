@@ -7,8 +7,10 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "chat_server.hpp"
+#include "chat_session.hpp"
 #include "login_service.hpp"
 #include "protocol/json.hpp"
 #include "temp_dir.hpp"
@@ -373,26 +375,203 @@ TEST_F(ServerTest, BadInputIsAnsweredAndOthersCarryOn) {
     EXPECT_EQ(expect_kind<ServerPacket::Error>(talker.read()).reason, "Malformed packet");
 
     // A line over the bound: an error, then the end of the connection.
-    rambler.send_raw(std::string(max_line_bytes + 1, 'x'));
+    rambler.send_raw(std::string(ChatLimits{}.max_line_bytes + 1, 'x'));
     EXPECT_EQ(expect_kind<ServerPacket::Error>(rambler.read()).reason, "Line too long");
     EXPECT_TRUE(rambler.closed_by_server());
 
-    // A client that asks and never reads is dropped once its answers pile up; the
-    // others are served all along.
+    // A client that asks and never reads gets its answers only as it takes them, and
+    // its requests are not read meanwhile; it is dropped once what others say piles
+    // up. The others are served all along.
     const std::string ask =
         *protocol::encode(ClientPacket{ClientPacket::GetChannelMessages{many, std::nullopt}}) +
         "\n";
     for (int i = 0; i < 200; ++i) {
         deaf.send_raw(ask);
     }
-    talker.send({ClientPacket::Message{general, "still here"}});
-    ServerPacket::NewMessage echo;
-    do {  // the deaf one's own copies of broadcasts do not reach the talker
-        echo = expect_kind<ServerPacket::NewMessage>(talker.read());
-    } while (echo.content != "still here" && echo.id != 0);
-    EXPECT_EQ(echo.content, "still here");
+    const std::string text(max_message_bytes, 'x');
+    for (int i = 0; i < 100 && !logged_containing(" is not reading; dropped"); ++i) {
+        talker.send({ClientPacket::Message{general, text}});
+        EXPECT_EQ(expect_kind<ServerPacket::NewMessage>(talker.read()).content, text);
+    }
     EXPECT_TRUE(deaf.closed_by_server());
     EXPECT_TRUE(logged_containing(" is not reading; dropped"));
+}
+
+// A history answer much longer than what a client may leave unread reaches a client
+// that reads it, whole and in order.
+TEST_F(ServerTest, ALongHistoryReachesAReader) {
+    ChatClient client(server->chat_port());
+    auto data = client.sign_in(token());
+    const auto general = channel_named(data, "general");
+    const std::string text(max_message_bytes - 8, 'h');
+    for (int i = 0; i < 100; ++i) {  // 1.6 MB
+        client.send({ClientPacket::Message{general, std::to_string(i) + text}});
+        expect_kind<ServerPacket::NewMessage>(client.read());
+    }
+    auto all = history(client, general, std::nullopt, channel_named(data, "empty"));
+    ASSERT_GE(all.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(all[static_cast<std::size_t>(i)].content, std::to_string(99 - i) + text);
+    }
+}
+
+// Small bounds, so that a test reaches them.
+struct NarrowServerTest : ServerTest {
+    void SetUp() override {
+        options.limits.chat.sign_in_time = std::chrono::milliseconds(300);
+        options.limits.chat.max_connections = 6;
+        options.limits.chat.max_connections_per_peer = 3;
+        for (HttpLimits* http : {&options.limits.picture_host, &options.limits.login_service}) {
+            http->max_connections = 6;
+            http->max_connections_per_peer = 3;
+        }
+        start();
+    }
+
+    // A new chat client from `source` that signs in, once the server has seen the
+    // end of a connection it was told of.
+    std::unique_ptr<ChatClient> signed_in_from(const char* source, const std::string& chat_token) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            try {
+                auto client = std::make_unique<ChatClient>(server->chat_port(), source);
+                client->sign_in(chat_token);
+                return client;
+            } catch (const std::runtime_error&) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    throw;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }
+};
+
+TEST_F(NarrowServerTest, AChatConnectionSignsInInTimeAndNoPeerTakesThemAll) {
+    const std::string chat_token = token();
+    auto signed_in = signed_in_from("127.0.0.1", chat_token);
+    ChatClient idle(server->chat_port());
+    ChatClient half(server->chat_port());
+    half.send_raw("{\"auth_token\":\"");
+    EXPECT_TRUE(idle.closed_by_server());
+    EXPECT_TRUE(half.closed_by_server());
+    EXPECT_TRUE(logged_containing(" did not sign in within 300 ms; closing"));
+    // Signed in, a connection may be idle as long as it likes.
+    signed_in->send({ClientPacket::Message{1, "after the deadline"}});
+    EXPECT_EQ(expect_kind<ServerPacket::NewMessage>(signed_in->read()).content,
+              "after the deadline");
+
+    // Three from one peer; a fourth from it is closed at once, while another peer
+    // still gets in, up to the bound of all.
+    std::vector<std::unique_ptr<ChatClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(signed_in_from("127.0.0.3", chat_token));
+    }
+    ChatClient fourth(server->chat_port(), "127.0.0.3");
+    EXPECT_TRUE(fourth.closed_by_server());
+    EXPECT_TRUE(
+        logged("chat: 127.0.0.3 has 3 connections open; closing its new ones until some end"));
+    held.push_back(signed_in_from("127.0.0.4", chat_token));
+    held.push_back(signed_in_from("127.0.0.4", chat_token));
+    ChatClient seventh(server->chat_port(), "127.0.0.5");
+    EXPECT_TRUE(seventh.closed_by_server());
+    EXPECT_TRUE(logged("chat: 6 connections open; closing new ones until some end"));
+
+    held.front().reset();  // room again, for the same peer too
+    held.front() = signed_in_from("127.0.0.3", chat_token);
+    signed_in->send({ClientPacket::Message{1, "served"}});
+    EXPECT_EQ(expect_kind<ServerPacket::NewMessage>(signed_in->read()).content, "served");
+}
+
+// Connections that send nothing hold a peer's share of an HTTP service, not all of it.
+TEST_F(NarrowServerTest, NoPeerTakesAllConnectionsOfAnHttpService) {
+    struct Service {
+        std::uint16_t port;
+        std::string url;
+        std::string body;
+        std::string name;
+    };
+    const Service services[] = {
+        {server->picture_port(),
+         "http://127.0.0.1:" + std::to_string(server->picture_port()) + "/images/cat.png", "",
+         "picture host"},
+        {server->auth_port(), login_url(), login_body("alice", demo_password), "login service"},
+    };
+    for (const Service& s : services) {
+        SCOPED_TRACE(s.name);
+        const std::string method = s.body.empty() ? "GET" : "POST";
+        auto request = [&](const char* source) {
+            return http_request(method, s.url, s.body, ca_file(), source).status;
+        };
+        std::vector<loopback::LinePeer> idle;
+        for (int i = 0; i < 3; ++i) {
+            idle.emplace_back(connect_from("127.0.0.3", s.port));
+        }
+        // Held once accepted: a request from another peer shows that they were.
+        EXPECT_EQ(request("127.0.0.4"), 200);
+        EXPECT_EQ(request("127.0.0.3"), 0);
+        EXPECT_TRUE(logged(s.name + ": 127.0.0.3 has 3 connections open; closing its new ones "
+                                    "until some end"));
+        for (int i = 0; i < 3; ++i) {
+            idle.emplace_back(connect_from("127.0.0.4", s.port));
+        }
+        EXPECT_EQ(request("127.0.0.5"), 0);
+        idle.clear();
+        long status = 0;
+        for (int i = 0; i < 100 && status != 200; ++i) {  // until the server has seen them go
+            status = request("127.0.0.3");
+        }
+        EXPECT_EQ(status, 200);
+    }
+}
+
+// Guesses made at once over many connections are answered one after another, for one
+// name and from one peer, while the right password gets in at once. (About 2 s: the
+// turns are what is shown, with the shortest waits that still tell them apart.)
+TEST_F(ServerTest, GuessesAtOnceWaitTheirTurnsAndTheRightPasswordDoesNot) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    server.reset();
+    options.limits.sign_in = {.free_failures = 1, .first_delay = 50ms, .longest_delay = 100ms};
+    start();
+    constexpr int guesses = 10;
+    // The last of them is answered after all the turns before it: 50 ms, then 100 ms each.
+    constexpr auto all_turns = 50ms + (guesses - 2) * 100ms;
+    struct Case {
+        const char* what;
+        bool same_name;
+        bool same_peer;
+    };
+    for (const Case c : {Case{"one name", true, false}, Case{"one peer", false, true}}) {
+        SCOPED_TRACE(c.what);
+        const auto start = Clock::now();
+        std::vector<std::thread> threads;
+        std::vector<Clock::time_point> answered(guesses);
+        for (int i = 0; i < guesses; ++i) {
+            threads.emplace_back([&, i] {
+                const std::string name = c.same_name ? "alice" : "guess" + std::to_string(i);
+                const std::string source =
+                    c.same_peer ? "127.0.0.6" : "127.0.1." + std::to_string(i + 1);
+                EXPECT_EQ(http_request("POST", login_url(), login_body(name, "wrong"), ca_file(),
+                                       source.c_str())
+                              .status,
+                          401);
+                answered[static_cast<std::size_t>(i)] = Clock::now();
+            });
+        }
+        std::this_thread::sleep_for(100ms);  // the guesses are waiting their turns
+        EXPECT_EQ(http_request("POST", login_url(), login_body("alice", demo_password), ca_file(),
+                               c.same_peer ? "127.0.0.6" : "127.0.0.7")
+                      .status,
+                  200);
+        const auto right = Clock::now();
+        for (auto& t : threads) {
+            t.join();
+        }
+        const auto last = *std::max_element(answered.begin(), answered.end());
+        EXPECT_GE(last - start, all_turns);
+        EXPECT_LT(right, last);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "test_clients.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <stdexcept>
@@ -17,7 +23,27 @@ constexpr auto answer_timeout = std::chrono::seconds(10);
 
 }  // namespace
 
-ChatClient::ChatClient(std::uint16_t port) : peer_(loopback::LinePeer::connect(port)) {
+int connect_from(const char* source, std::uint16_t port, bool non_blocking) {
+    const int fd =
+        ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+ChatClient::ChatClient(std::uint16_t port, const char* source) : peer_(connect_from(source, port)) {
     if (!peer_.connected()) {
         throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
     }
@@ -72,7 +98,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
 }  // namespace
 
 HttpAnswer http_request(const std::string& method, const std::string& url, const std::string& body,
-                        const std::string& ca_file) {
+                        const std::string& ca_file, const char* source) {
     HttpAnswer answer;
     CURL* curl = curl_easy_init();
     char error[CURL_ERROR_SIZE] = "";
@@ -82,6 +108,7 @@ HttpAnswer http_request(const std::string& method, const std::string& url, const
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_INTERFACE, (std::string("host!") + source).c_str());
     if (!ca_file.empty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
     }

@@ -10,12 +10,17 @@
 
 namespace devserver {
 
+// A TCP socket bound to `source` (any address of 127.0.0.0/8 is this machine, so one
+// machine can play many peers) and connecting to 127.0.0.1:port; blocking unless
+// `non_blocking`, when the connection may still be under way. -1 when it fails.
+int connect_from(const char* source, std::uint16_t port, bool non_blocking = false);
+
 // A chat connection to 127.0.0.1 with blocking reads that give up after a few seconds,
 // so that a missing answer fails the test instead of hanging it.
 class ChatClient {
   public:
-    // Throws when the connection is refused.
-    explicit ChatClient(std::uint16_t port);
+    // From `source`; throws when the connection is refused.
+    explicit ChatClient(std::uint16_t port, const char* source = "127.0.0.1");
 
     void send_raw(std::string_view bytes);
     void send(const protocol::ClientPacket& packet);
@@ -41,8 +46,9 @@ struct HttpAnswer {
     std::string error;  // libcurl's description when it failed
 };
 
-// One request with libcurl; with `ca_file`, HTTPS trusts only that CA.
+// One request with libcurl; with `ca_file`, HTTPS trusts only that CA; from `source`.
 HttpAnswer http_request(const std::string& method, const std::string& url,
-                        const std::string& body = "", const std::string& ca_file = "");
+                        const std::string& body = "", const std::string& ca_file = "",
+                        const char* source = "127.0.0.1");
 
 }  // namespace devserver
