@@ -3,6 +3,7 @@
 #include <zlib.h>
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "encoded_picture.hpp"
 #include "png_claiming.hpp"
+#include "written_output.hpp"
 
 namespace {
 
@@ -116,6 +118,52 @@ TEST(MakeHandle, PixelsAreMadeAtTheDrawnSize) {
     EXPECT_EQ(green->pixels().pixelColor(100, 100), QColor(0, 255, 0));
 }
 
+// Readers give pictures in many formats (16-bit RGBA from a PNG, grey, indexed,
+// floating point). Whatever the format, and even when a painter has been on it (as
+// the reader's own scaling is), the drawn form is premultiplied ARGB32 at the drawn
+// size with its corners cut: a 16-bit RGBA picture converted in place ended the
+// process in the painter that rounds the corners.
+TEST(ToDrawnForm, EveryFormatComesOutInThePaintedFormat) {
+    for (int f = QImage::Format_Mono; f < QImage::NImageFormats; ++f) {
+        const auto format = static_cast<QImage::Format>(f);
+        for (const QSize device_size : {QSize(200, 200), QSize(256, 256)}) {
+            // Handed over as the reader's result is: nothing else holds its pixels.
+            QImage decoded(256, 256, format);
+            ASSERT_FALSE(decoded.isNull()) << f;
+            if (decoded.depth() <= 8 && decoded.colorCount() == 0) {
+                decoded.setColorTable({qRgb(0, 0, 0), qRgba(40, 180, 90, 128)});
+            }
+            decoded.fill(0);
+            if (format != QImage::Format_Indexed8) {  // the one format no painter takes
+                QPainter painter(&decoded);
+                painter.fillRect(0, 0, 256, 128, QColor(40, 180, 90, 128));
+            }
+            const QImage drawn = images::to_drawn_form(std::move(decoded), device_size, {});
+            ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied) << f;
+            EXPECT_EQ(drawn.size(), device_size) << f;
+            EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << f;
+        }
+    }
+}
+
+// A 16-bit PNG with an alpha that varies, as image editors export it, drawn narrower
+// than it is.
+TEST(MakeHandle, SixteenBitPngWithAlphaIsDrawn) {
+    QImage source(256, 256, QImage::Format_RGBA64);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            source.setPixelColor(x, y, QColor::fromRgba64(65535, 0, 0, 257 * y));
+        }
+    }
+    const std::string png = encode_png(source);
+    ASSERT_EQ(static_cast<unsigned char>(png[24]), 16);  // IHDR bit depth
+    const images::ImageHandle handle = images::make_handle(png);
+    const QImage pixels = handle->pixels();
+    ASSERT_EQ(pixels.size(), QSize(200, 200));
+    EXPECT_NEAR(pixels.pixelColor(100, 150).alpha(), 192, 4);
+    EXPECT_EQ(pixels.pixelColor(100, 150).red(), 255);
+}
+
 TEST(MakeHandle, UndecodableBytesGiveAHandleThatDrawsNothing) {
     for (const std::string& bytes :
          {std::string(), std::string("<html>404</html>"), png_claiming(4, 4, false),
@@ -123,6 +171,21 @@ TEST(MakeHandle, UndecodableBytesGiveAHandleThatDrawsNothing) {
         const images::ImageHandle handle = images::make_handle(bytes);
         ASSERT_TRUE(handle);
         EXPECT_TRUE(handle->size().isEmpty());
+        EXPECT_TRUE(handle->pixels().isNull());
+    }
+}
+
+// libpng writes its errors on standard error itself, past Qt's message handler: a
+// picture cut short or with a broken checksum must still be silent.
+TEST(MakeHandle, BrokenPngIsSilent) {
+    std::string png = encode_png(QImage(64, 64, QImage::Format_ARGB32));
+    std::string bad_crc = png;
+    bad_crc[20] ^= 0x40;  // inside IHDR
+    QtMessages messages;
+    for (const std::string& bytes : {png.substr(0, png.size() / 2), bad_crc}) {
+        test_support::WrittenOutput output;
+        const images::ImageHandle handle = images::make_handle(bytes);
+        EXPECT_EQ(output.take(), "");
         EXPECT_TRUE(handle->pixels().isNull());
     }
 }

@@ -3,8 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <QPainter>
-#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -32,19 +31,58 @@ QSize device_size_of(QSize drawn, qreal device_pixel_ratio) {
             static_cast<int>(std::lround(drawn.height() * device_pixel_ratio))};
 }
 
-// Cuts the corners round where the pixels are: only the four corners are touched.
+// How much of the pixel at (x, y) lies inside a rectangle of `size` with corners of
+// `radius`, in sixteenths: a 4 x 4 grid of points in the pixel is tested.
+int inside_sixteenths(int x, int y, QSize size, qreal radius) {
+    int inside = 0;
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            const qreal px = x + (i + 0.5) / 4;
+            const qreal py = y + (j + 0.5) / 4;
+            const qreal dx = std::max({radius - px, px - (size.width() - radius), qreal{0}});
+            const qreal dy = std::max({radius - py, py - (size.height() - radius), qreal{0}});
+            inside += dx * dx + dy * dy <= radius * radius ? 1 : 0;
+        }
+    }
+    return inside;
+}
+
+// Cuts the corners round where the pixels are: only the four corner squares are
+// touched, each pixel's premultiplied channels scaled by how much of it is inside.
+// Done on the pixels themselves, without a painter: a painter on an image converted in
+// place can write through memory that is gone (see to_drawn_form).
 void round_corners(QImage& image, qreal radius) {
-    QPainterPath outside;
-    outside.addRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
-    QPainterPath inside;
-    inside.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(image.size())), radius, radius);
-    outside = outside.subtracted(inside);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawPath(outside);
+    const QSize size = image.size();
+    radius = std::min({radius, size.width() / qreal{2}, size.height() / qreal{2}});
+    const int reach = static_cast<int>(std::ceil(radius));
+    if (reach <= 0) {
+        return;
+    }
+    const auto round = [&](int x, int y) {
+        const auto inside = static_cast<quint32>(inside_sixteenths(x, y, size, radius));
+        if (inside == 16) {
+            return;
+        }
+        auto* pixel = reinterpret_cast<quint32*>(image.scanLine(y)) + x;
+        quint32 scaled = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            scaled |= ((((*pixel >> shift) & 0xffu) * inside + 8) / 16) << shift;
+        }
+        *pixel = scaled;
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        const bool top_or_bottom = y < reach || y >= size.height() - reach;
+        if (!top_or_bottom) {
+            continue;
+        }
+        for (int x = 0; x < size.width(); ++x) {
+            if (x < reach || x >= size.width() - reach) {
+                round(x, y);
+            } else {
+                x = size.width() - reach - 1;
+            }
+        }
+    }
 }
 
 // A reader over `bytes`, which must outlive it.
@@ -90,17 +128,7 @@ QImage decode_drawn(const std::string& bytes, QSize size, const DrawnForm& form,
         budget->reserve(*reserved);
     }
     r.reader.setScaledSize(device_size);
-    QImage image = r.reader.read();
-    if (image.isNull()) {
-        return {};
-    }
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (image.size() != device_size) {
-        image = image.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    round_corners(image, form.corner_radius * form.device_pixel_ratio);
-    image.setDevicePixelRatio(form.device_pixel_ratio);
-    return image;
+    return to_drawn_form(r.reader.read(), device_size, form);
 }
 
 // The picture's own size, from its header where it has one.
@@ -139,6 +167,29 @@ std::shared_ptr<const Picture> decode_into(std::string bytes, const DrawnForm& f
 }
 
 }  // namespace
+
+QImage to_drawn_form(QImage decoded, QSize device_size, const DrawnForm& form) {
+    if (decoded.isNull() || device_size.isEmpty()) {
+        return {};
+    }
+    // Converted in place, so that a picture decoded whole takes no second copy of its
+    // size. No painter may be used on the result: Qt keeps on an image the paint
+    // engine of the last painter on it (the reader's own scaling may have painted on
+    // this one), and a conversion in place to fewer bytes per pixel (a 16-bit PNG's
+    // RGBA64 to ARGB32) moves the pixels with realloc, leaving that engine pointing at
+    // freed memory for the next painter.
+    QImage image = std::move(decoded);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != device_size) {
+        image = image.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        return {};
+    }
+    round_corners(image, form.corner_radius * form.device_pixel_ratio);
+    image.setDevicePixelRatio(form.device_pixel_ratio);
+    return image;
+}
 
 QSize fit_width(QSize size, int slot_width) {
     if (size.isEmpty()) {

@@ -33,6 +33,11 @@ ImageHandle make_handle(const std::string& bytes, const DrawnForm& form = {},
 // cannot be made (or the bytes are gone). Off the GUI thread.
 bool remake_pixels(const std::shared_ptr<const Picture>& picture, const DrawnForm& form);
 
+// `decoded`, in whatever format a reader gave it, as pixels of the drawn form:
+// premultiplied ARGB32 (the one format the painter is given), `device_size`, corners
+// rounded, the form's pixel ratio set. Null when `decoded` is.
+QImage to_drawn_form(QImage decoded, QSize device_size, const DrawnForm& form);
+
 // The size a picture of `size` is drawn at in a slot `slot_width` wide.
 QSize fit_width(QSize size, int slot_width);
 
