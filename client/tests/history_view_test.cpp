@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "images/image_decode.hpp"
+#include "images/images.hpp"
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/frame_pacer.hpp"
@@ -121,6 +122,33 @@ TEST(ClipText, CutsALongTextAtTheLimitAndEndsItInAnEllipsis) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clip_text(c.text, 4), c.shown) << c.text.toStdString();
+    }
+}
+
+// Only what a block shows is decoded of a long message; what it shows is the whole
+// text without tags, trimmed and clipped, exactly.
+TEST(ShownText, IsTheTrimmedTextWithoutTagsClipped) {
+    const std::string sun = "\u2600", space = "\u3000";
+    const std::vector<std::string> contents = {
+        "abc",
+        "abcdefgh",
+        "  ab  ",
+        space + "ab" + space,
+        "ab" + std::string(100, ' '),               // clipped text ends in blanks
+        "abcd" + std::string(100, ' '),             // blanks after the limit
+        "abcd" + std::string(100, ' ') + "e",       // text after them
+        "<image:u> ab <image:v>  <image:w>",        // tags at both ends
+        " <image:u>a<image:v> b<image:w> c d e f",  // tags inside the limit
+        sun + sun + sun + sun + sun + sun,          // three bytes a unit
+        "\U0001F600\U0001F600\U0001F600",           // four bytes, two units
+        "abc\U0001F600de",                          // the pair is not split
+        "<image:>",                                 // no tag
+        " \t\n ",
+    };
+    for (const std::string& content : contents) {
+        const QString whole = QString::fromStdString(images::remove_tags(content)).trimmed();
+        EXPECT_EQ(shown_text(content, 4), clip_text(whole, 4)) << content;
+        EXPECT_EQ(message_text(content), whole) << content;
     }
 }
 

@@ -427,10 +427,18 @@ template <class Packet, std::size_t... I>
     return packet;
 }
 
+// A parser sized for a line of megabytes holds some twelve bytes per byte of it:
+// after such a line the thread's buffers start small again.
+constexpr std::size_t kLongestLineKept = 1 << 20;
+
 template <class Packet>
 std::optional<Packet> read_packet(std::string_view line) {
-    return read_packet<Packet>(
+    std::optional<Packet> packet = read_packet<Packet>(
         line, std::make_index_sequence<std::variant_size_v<typename Packet::Value>>{});
+    if (line.size() > kLongestLineKept) {
+        thread_parsed() = Parsed();
+    }
+    return packet;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/runtime.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QThread>
@@ -35,6 +36,13 @@ void exit_process(int status) {
 
 Runtime::Runtime(std::size_t picture_budget)
     : picture_budget_(std::make_shared<images::PictureBudget>(picture_budget)) {
+#ifdef __GLIBC__
+    // A message may be megabytes, made on one thread and freed on another. Past its
+    // first free of such a buffer glibc raises the size it maps on its own to 32 MiB,
+    // and from then on such buffers come from the heaps, where freed ones stay
+    // resident; set once, the size holds and every large buffer goes back when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     general_pool_.setMaxThreadCount(4);
     decode_pool_.setMaxThreadCount(4);
     // Decoding a large picture takes a core for a while; the window comes first.

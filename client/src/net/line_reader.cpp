@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view not_utf8 = "stream did not contain valid UTF-8";
 
+constexpr std::size_t large_buffer = 1 << 20;
+
 std::string too_long(std::size_t max_line) {
     return "line too long: more than " + std::to_string(max_line) + " bytes without a line feed";
 }
@@ -26,6 +28,12 @@ std::span<char> LineReader::read_area() {
     // moving the rest costs no more than the bytes that went before it.
     if (start_ > 0 && start_ >= end_ - start_) {
         buffer_.erase(0, start_);
+        end_ -= start_;
+        start_ = 0;
+    }
+    // A buffer grown to hold a line of megabytes goes once that line is handed out.
+    if (buffer_.capacity() > large_buffer && end_ - start_ <= chunk_size) {
+        buffer_ = buffer_.substr(start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }

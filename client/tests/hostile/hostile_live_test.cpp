@@ -56,6 +56,60 @@ TEST(HostileLive, TenMegabyteMessageIsShownFromItsStart) {
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
 }
 
+// Messages near the line limit of 16 MiB: the window keeps answering while they
+// arrive and are shown, and once stored, laid out, scrolled through and selected they
+// cost little more than their text.
+TEST(HostileLive, HugeMessagesCostLittleMoreThanTheirText) {
+    constexpr std::size_t message_bytes = 15'000'000;
+    constexpr int per_kind = 12;
+    std::string words;
+    for (int i = 0; words.size() < message_bytes; ++i) {
+        words += "word" + std::to_string(i % 1000) + ' ';
+    }
+    words.resize(message_bytes);
+    const std::vector<std::string> lines = {hostile::new_message_line(1, 1, words) + '\n'};
+    std::string().swap(words);
+    const auto count = lines.size() * per_kind;
+    LiveSession session;
+    session.run([&] {
+        LiveClient& client = session.client();
+        const std::size_t before = hostile::own_resident_mib();
+        // The time the window takes to answer, as a round trip through its event loop.
+        std::chrono::milliseconds slowest{0};
+        const auto answer = [&] {
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_TRUE(client.on_gui([] {}));
+            slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - asked));
+        };
+        for (const std::string& line : lines) {
+            for (int i = 0; i < per_kind; ++i) {
+                session.server().send(line);
+                answer();
+            }
+        }
+        ASSERT_TRUE(client.wait_on_gui(
+            [&] {
+                const ChannelMessages* messages = client.state().history.find(1);
+                return messages != nullptr && messages->size() == count;
+            },
+            60s));
+        // Through the whole history and back, a page at a time.
+        for (int page = 0; page < 24; ++page) {
+            EXPECT_TRUE(client.on_gui([] { history_view().scroll_pages(-1); }));
+            answer();
+        }
+        EXPECT_TRUE(client.on_gui([] { history_view().scroll_to_end(); }));
+        answer();
+        const double content_mib = static_cast<double>(count * message_bytes) / (1 << 20);
+        EXPECT_LT(hostile::own_resident_mib() - before,
+                  hostile::peak_bound_mib(static_cast<std::size_t>(1.15 * content_mib)));
+        // A bound with room for a loaded machine: a window that lays out or copies
+        // whole messages at once takes seconds.
+        EXPECT_LT(slowest, hostile::pace_bound(300ms));
+    });
+}
+
 // The scroll area of the channel bar: the one at the window's left edge.
 QScrollArea& channel_bar() {
     for (QScrollArea* area : LiveClient::window().findChildren<QScrollArea*>()) {

@@ -4,17 +4,30 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace hostile {
 
-std::size_t own_peak_mib() {
+namespace {
+
+std::size_t status_mib(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoul(line.substr(6)) / 1024;  // the kernel counts in kB
+        if (line.starts_with(field)) {
+            return std::stoul(line.substr(field.size())) / 1024;  // the kernel counts in kB
         }
     }
     return 0;
+}
+
+}  // namespace
+
+std::size_t own_peak_mib() {
+    return status_mib("VmHWM:");
+}
+
+std::size_t own_resident_mib() {
+    return status_mib("VmRSS:");
 }
 
 std::size_t children_peak_mib() {

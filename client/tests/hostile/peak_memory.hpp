@@ -9,6 +9,9 @@ namespace hostile {
 // This process's peak so far (VmHWM).
 std::size_t own_peak_mib();
 
+// This process's resident size now (VmRSS).
+std::size_t own_resident_mib();
+
 // The largest peak among the child processes this process has already waited for.
 std::size_t children_peak_mib();
 

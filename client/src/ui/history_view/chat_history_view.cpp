@@ -428,9 +428,15 @@ struct ChatHistoryView::Impl {
     }
 
     // Old layouts go once there are many more than a frame needs.
+    // A long text's layout holds its glyphs, some 40 bytes per character: it goes as
+    // soon as a frame does without it.
     void drop_unused_layouts() {
         if (layouts.size() > 512 + 4 * painted.size()) {
             std::erase_if(layouts, [&](const auto& item) { return item.second.frame != frame; });
+        } else {
+            std::erase_if(layouts, [&](const auto& item) {
+                return item.second.frame != frame && item.second.layout.long_text();
+            });
         }
         if (pixmaps.size() > 32 + 2 * pixmaps_after_sweep) {
             pixmaps.drop_released();

@@ -4,6 +4,8 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "images/image_decode.hpp"
 #include "ui/history_view/links.hpp"
@@ -17,13 +19,123 @@ QString format_time(const protocol::Timestamp& t) {
                              static_cast<int>(t.hour));
 }
 
+namespace {
+
+// A place in the content's text between its tags: a piece and a byte offset in it.
+struct TextPlace {
+    std::size_t piece = 0;
+    std::size_t at = 0;
+};
+
+std::size_t sequence_length(unsigned char lead) {
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// Whether the character that starts at `at` is white space as QChar::isSpace (and so
+// QString::trimmed) tells it; `length` is set to its bytes. Bytes that are no UTF-8
+// are not white space.
+bool space_at(std::string_view piece, std::size_t at, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(piece[at]);
+    length = std::min(sequence_length(lead), piece.size() - at);
+    if (lead < 0x80) {
+        return QChar::isSpace(lead);
+    }
+    if (length == 1) {
+        return false;
+    }
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(piece[at + i]) & 0x3F);
+    }
+    return QChar::isSpace(code);
+}
+
+// The start of the character that ends at `end` (> 0).
+std::size_t character_before(std::string_view piece, std::size_t end) {
+    std::size_t at = end - 1;
+    for (int back = 0; at > 0 && back < 3 && (static_cast<unsigned char>(piece[at]) & 0xC0) == 0x80;
+         ++back) {
+        --at;
+    }
+    return at;
+}
+
+// The text of `content` without its tags and without white space at both ends, as
+// at most a little more than `limit` UTF-16 units: only what a block can show is
+// decoded, however long the message. Contents are UTF-8 (the connection takes no
+// other line), and a tag is ASCII, so each piece between tags decodes on its own.
+QString trimmed_text(std::string_view content, qsizetype limit) {
+    std::vector<std::string_view> pieces;
+    std::size_t kept_from = 0;
+    for (const images::TagMatch& tag : images::find_tags(content)) {
+        if (tag.begin > kept_from) {
+            pieces.push_back(content.substr(kept_from, tag.begin - kept_from));
+        }
+        kept_from = tag.end;
+    }
+    if (kept_from < content.size()) {
+        pieces.push_back(content.substr(kept_from));
+    }
+    // The first character that is not white space.
+    std::optional<TextPlace> from;
+    for (std::size_t p = 0; p < pieces.size() && !from; ++p) {
+        std::size_t length = 0;
+        for (std::size_t at = 0; at < pieces[p].size(); at += length) {
+            if (!space_at(pieces[p], at, length)) {
+                from = TextPlace{p, at};
+                break;
+            }
+        }
+    }
+    if (!from) {
+        return {};
+    }
+    // One past the last one.
+    TextPlace to = *from;
+    for (std::size_t p = pieces.size(); p-- > from->piece;) {
+        const std::size_t floor = p == from->piece ? from->at : 0;
+        std::size_t end = pieces[p].size();
+        std::size_t length = 0;
+        while (end > floor && space_at(pieces[p], character_before(pieces[p], end), length)) {
+            end = character_before(pieces[p], end);
+        }
+        if (end > floor) {
+            to = TextPlace{p, end};
+            break;
+        }
+    }
+    // A UTF-16 unit takes at least one byte and at most three of UTF-8, so three bytes
+    // per unit still wanted always decode enough.
+    QString text;
+    for (std::size_t p = from->piece; p <= to.piece && text.size() <= limit; ++p) {
+        const std::size_t begin = p == from->piece ? from->at : 0;
+        std::size_t end = p == to.piece ? to.at : pieces[p].size();
+        const auto wanted = static_cast<std::size_t>(limit - text.size() + 2) * 3;
+        if (end - begin > wanted) {
+            end = begin + wanted;
+            while (end > begin && (static_cast<unsigned char>(pieces[p][end]) & 0xC0) == 0x80) {
+                --end;
+            }
+        }
+        text.append(
+            QString::fromUtf8(pieces[p].data() + begin, static_cast<qsizetype>(end - begin)));
+    }
+    return text;
+}
+
+}  // namespace
+
 QString message_text(std::string_view content) {
-    // QString::trimmed cuts exactly the characters Unicode calls white space.
-    return QString::fromStdString(images::remove_tags(content)).trimmed();
+    return trimmed_text(content, std::numeric_limits<qsizetype>::max() / 8);
+}
+
+QString shown_text(std::string_view content, qsizetype limit) {
+    return clip_text(trimmed_text(content, limit), limit);
 }
 
 QString clip_text(QString text, qsizetype limit) {
     if (text.size() <= limit) {
+        text.squeeze();
         return text;
     }
     qsizetype end = limit;
@@ -32,6 +144,8 @@ QString clip_text(QString text, qsizetype limit) {
     }
     text.truncate(end);
     text.append(QChar(0x2026));
+    // Truncating keeps the whole allocation, and a block keeps its text.
+    text.squeeze();
     return text;
 }
 
@@ -103,7 +217,7 @@ BlockLayout::BlockLayout(const BlockSource& message, const BlockFonts& fonts) {
                             pad_top + (first_line - time_box) / 2, time_width, time_box);
 
     // Line 2: the text without its tags, broken into lines by fit().
-    geometry_.shown_text = clip_text(message_text(message.content));
+    geometry_.shown_text = shown_text(message.content);
     if (!geometry_.shown_text.isEmpty()) {
         text_ =
             std::make_unique<QTextLayout>(with_line_separators(geometry_.shown_text), fonts.text);

@@ -53,6 +53,10 @@ QString message_text(std::string_view content);
 // message may hold megabytes: a block lays out at most this many UTF-16 units of it.
 inline constexpr qsizetype max_shown_text = 65536;
 
+// message_text(content) clipped with clip_text(), decoding no more of a long content
+// than that keeps.
+QString shown_text(std::string_view content, qsizetype limit = max_shown_text);
+
 // `text` itself when it is at most `limit` long; otherwise its first `limit` units
 // (never half of a surrogate pair) and an ellipsis.
 QString clip_text(QString text, qsizetype limit = max_shown_text);
@@ -136,6 +140,9 @@ class BlockLayout {
 
     // False once a tag's url resolves to another handle than at layout time.
     bool matches(const images::ImageCache& cache) const;
+
+    // Whether the text is long enough that keeping its layout costs megabytes.
+    bool long_text() const { return geometry_.shown_text.size() > 4096; }
 
     // The text as laid out (see with_line_separators); empty without a text line.
     QString text() const;

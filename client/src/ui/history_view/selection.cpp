@@ -40,7 +40,7 @@ BlockSelection in_block(const SelectionRange& range, std::size_t position, int t
 }
 
 QString block_text(const StoredMessage& message) {
-    return with_line_separators(clip_text(message_text(message.content)));
+    return with_line_separators(shown_text(message.content));
 }
 
 namespace {
