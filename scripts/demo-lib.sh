@@ -67,3 +67,22 @@ start_devserver() {
 
 # log_value LOG PREFIX: what follows PREFIX on the first line of LOG that starts with it
 log_value() { sed -n "s|^$2||p" "$1" | head -n 1; }
+
+# sign_in LOGIN_URL USER PASSWORD: the token the login service gives the user, signed in
+# as a person would, over HTTPS with the demo server's CA; the answer is the token as a
+# JSON string. No proxy: the service is on this machine. The body comes from standard
+# input (printf is the shell's own, so it shows on no command line).
+sign_in() {
+    local answer
+    answer=$(printf '{"username":%s,"hashword":%s}' "$(json_string "$2")" "$(json_string "$3")" |
+        curl --silent --show-error --fail --noproxy '*' --cacert "$demo_data/ca.pem" \
+            -H 'Content-Type: application/json' --data-binary @- "$1")
+    echo "${answer//\"/}"
+}
+
+# The environment of a demo client: the demo's services are on this machine, so no
+# proxy that the environment names is asked for them (libcurl would send the login and
+# the picture downloads through it, and a proxy that cannot reach this machine fails
+# them without a word in the window).
+demo_no_proxy=${no_proxy:+$no_proxy,}localhost,127.0.0.1,::1
+demo_client_env=(no_proxy="$demo_no_proxy" NO_PROXY="$demo_no_proxy")
