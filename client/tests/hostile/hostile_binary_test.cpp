@@ -154,6 +154,8 @@ TEST(HostileServer, ControlCharactersFromTheServerArePrintedEscaped) {
     session.server().send_line(hostile::server_data_line("\x1b[2Jname\tok\xc2\x9b", {}));
     session.server().send_line(hostile::unauthorized_line("why\x1b[31m\nnot"));
     EXPECT_TRUE(session.client().wait_stderr("Error: Unauthorized: why\\u{1b}[31m\\nnot\n"));
+    // Standard output is read apart from standard error: its line may come later.
+    EXPECT_TRUE(session.client().wait_stdout("Server name is \\u{1b}[2Jname\tok\\u{9b}\n"));
     EXPECT_TRUE(session.client().out().ends_with("Server name is \\u{1b}[2Jname\tok\\u{9b}\n"))
         << session.client().out();
     EXPECT_TRUE(session.client().err().starts_with("Bad JSON: {\\u{1b}]0;owned\\u{7}\n"))
