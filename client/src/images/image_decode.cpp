@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "images/decoder_output.hpp"
 #include "images/inflate.hpp"
 
 namespace images {
@@ -90,13 +91,23 @@ struct Reader {
     explicit Reader(const std::string& bytes)
         : data(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
           buffer(&data) {
+        silence_decoder_libraries();
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
+        // A photo is drawn upright, as its EXIF orientation says.
+        reader.setAutoTransform(true);
     }
     QByteArray data;
     QBuffer buffer;
     QImageReader reader;
 };
+
+// Whether the picture is stored turned a quarter (EXIF orientations 5 to 8, as a
+// portrait photo from a phone is): the size in its header is the upright one's
+// transposed, and the reader scales before it turns.
+bool stored_on_its_side(QImageReader& reader) {
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
 
 // What a decode of `size` at `form` takes at most while it runs: a reader that cannot
 // scale as it decodes (PNG, GIF) holds the full picture and the scaled one at once.
@@ -127,11 +138,11 @@ QImage decode_drawn(const std::string& bytes, QSize size, const DrawnForm& form,
     if (budget != nullptr) {
         budget->reserve(*reserved);
     }
-    r.reader.setScaledSize(device_size);
+    r.reader.setScaledSize(stored_on_its_side(r.reader) ? device_size.transposed() : device_size);
     return to_drawn_form(r.reader.read(), device_size, form);
 }
 
-// The picture's own size, from its header where it has one.
+// The picture's own size, upright, from its header where it has one.
 QSize size_of(const std::string& bytes) {
     Reader r(bytes);
     if (!r.reader.canRead()) {
@@ -139,7 +150,7 @@ QSize size_of(const std::string& bytes) {
     }
     const QSize size = r.reader.size();
     if (size.isValid()) {
-        return size;
+        return stored_on_its_side(r.reader) ? size.transposed() : size;
     }
     // A format without the size in its header: known once decoded, within Qt's limit.
     const QImage image = r.reader.read();
