@@ -28,6 +28,30 @@ std::string describe(const create_channel_modal::Message& m) {
                       m);
 }
 
+std::string describe(const chat_input::Message& m) {
+    return std::visit(
+        protocol::overloaded{
+            [](chat_input::Older) { return std::string("Older"); },
+            [](chat_input::Newer) { return std::string("Newer"); },
+            [](chat_input::Edited e) { return "Edited:" + std::to_string(e.cursor); },
+            [](chat_input::Dismiss) { return std::string("Dismiss"); },
+            [](chat_input::TakeName t) { return "TakeName:" + std::to_string(t.index); },
+        },
+        m);
+}
+
+std::string describe(const find_bar::Message& m) {
+    return std::visit(
+        protocol::overloaded{
+            [](find_bar::Open) { return std::string("FindOpen"); },
+            [](const find_bar::QueryChanged& q) { return "FindQuery:" + q.text; },
+            [](find_bar::Next) { return std::string("FindNext"); },
+            [](find_bar::Previous) { return std::string("FindPrevious"); },
+            [](find_bar::Close) { return std::string("FindClose"); },
+        },
+        m);
+}
+
 std::string describe(const Message& m) {
     return std::visit(
         protocol::overloaded{
@@ -45,6 +69,8 @@ std::string describe(const Message& m) {
             [](msg::FocusPrevious) { return std::string("FocusPrevious"); },
             [](msg::NextChannel) { return std::string("NextChannel"); },
             [](msg::PreviousChannel) { return std::string("PreviousChannel"); },
+            [](const msg::ChatInputMessage& c) { return describe(c.message); },
+            [](const msg::FindMessage& f) { return describe(f.message); },
         },
         m);
 }

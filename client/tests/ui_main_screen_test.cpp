@@ -268,7 +268,9 @@ TEST_F(MainScreen, ChatInputReportsEditsAndEnter) {
     EXPECT_EQ(input.objectName(), "chat_field");
     type(input, "hé");
     press_enter(input);
-    EXPECT_THAT(sent_, ElementsAre("UpdateMessage:h", "UpdateMessage:hé", "SendMessage"));
+    // Each edit is followed by the cursor's place, in bytes, for the list of names.
+    EXPECT_THAT(sent_, ElementsAre("UpdateMessage:h", "Edited:1", "UpdateMessage:hé", "Edited:3",
+                                   "SendMessage"));
 }
 
 TEST_F(MainScreen, ChatInputShowsTheTypedMessageAndKeepsItsCursor) {

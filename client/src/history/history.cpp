@@ -89,6 +89,10 @@ const StoredMessage& ChannelMessages::operator[](std::size_t position) const {
     return impl_->messages[impl_->arrival_at(position)];
 }
 
+const StoredMessage& ChannelMessages::arrived(std::size_t arrival) const {
+    return impl_->messages[static_cast<std::uint32_t>(arrival)];
+}
+
 std::size_t ChannelMessages::position_of(const StoredMessage& message) const {
     if (!impl_)
         return size();

@@ -61,6 +61,10 @@ class ChannelMessages {
     // The message at `position` in timestamp order (0 is the oldest).
     const StoredMessage& operator[](std::size_t position) const;
 
+    // The message that arrived `arrival`-th (0 is the first), wherever it stands: a
+    // reader that saw size() n messages ago finds the new ones at n and beyond.
+    const StoredMessage& arrived(std::size_t arrival) const;
+
     // Position of a stored message of this channel, found by its timestamp and arrival;
     // size() for a message that is not one of this channel's.
     std::size_t position_of(const StoredMessage& message) const;

@@ -6,6 +6,11 @@
 #include "console/lines.hpp"
 #include "protocol/overloaded.hpp"
 
+State::State() = default;
+State::~State() = default;
+State::State(State&&) noexcept = default;
+State& State::operator=(State&&) noexcept = default;
+
 Startup new_state(std::optional<std::string> token, HttpSettings http) {
     Startup startup;
     startup.state.token = std::move(token);

@@ -9,6 +9,9 @@
 #include "images/images.hpp"
 #include "net/conn_event.hpp"
 #include "net/packet_sender.hpp"
+#include "state/find.hpp"
+#include "state/input_recall.hpp"
+#include "state/name_completion.hpp"
 #include "protocol/packets.hpp"
 
 enum class AuthStatus { Authenticated, Authenticating, LoggedOut };
@@ -35,6 +38,13 @@ struct HttpSettings {
 
 // The application model; lives on the GUI thread and is changed only by update.
 struct State {
+    // Out of line: built inline at each use, the many members cost code, and they trip
+    // GCC's uninitialized-use warning in code that sets a member.
+    State();
+    ~State();
+    State(State&&) noexcept;
+    State& operator=(State&&) noexcept;
+
     std::vector<protocol::Channel> channels;
     std::vector<protocol::Member> members;
     std::string current_message;
@@ -47,6 +57,12 @@ struct State {
     std::optional<net::PacketSender> packet_sender;
     AuthStatus auth_status = AuthStatus::LoggedOut;
     HttpSettings http;
+    // The lines sent from the chat input, for Up and Down.
+    InputRecall recall;
+    // The names offered for the "@" word at the chat input's cursor, while offered.
+    std::optional<NameCompletion> completion;
+    // The find bar over the shown channel, while open.
+    std::optional<FindBar> find;
 };
 
 // What start-up gives: the model and the widget to focus first (if any).

@@ -25,3 +25,30 @@ bool is_blank(std::string_view text) {
     }
     return true;
 }
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t at = begin;
+        const auto c = protocol::next_code_point(text, at);
+        if (!c || !is_white_space(*c)) {
+            break;
+        }
+        begin = at;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // The last code point begins at the last byte that is no continuation byte.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        std::size_t at = start;
+        const auto c = protocol::next_code_point(text, at);
+        if (!c || at != end || !is_white_space(*c)) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "ui/task.hpp"
 
 class ChatHistoryView;
+class FindBarView;
+class NameList;
+class QKeyEvent;
 class QLineEdit;
 struct State;
 
@@ -19,12 +23,20 @@ class ChatPane : public QWidget {
     void render(const State& state);
 
     QLineEdit& input() { return *input_; }
+    // The text inputs in focus order: the find bar's while it is open, then the chat input.
+    std::vector<QWidget*> focus_chain() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Up, Down and Escape in the chat input; true when taken.
+    bool input_key(const QKeyEvent& key);
+
     Dispatch dispatch_;
     ChatHistoryView* history_;
+    FindBarView* find_bar_;
     QLineEdit* input_;
+    NameList* names_;
+    bool names_shown_ = false;
 };

@@ -8,6 +8,8 @@
 #include "auth/login.hpp"
 #include "images/images.hpp"
 #include "net/conn_event.hpp"
+#include "ui/chat_input_message.hpp"
+#include "ui/find_message.hpp"
 #include "ui/login_message.hpp"
 #include "ui/modal_message.hpp"
 
@@ -46,6 +48,12 @@ struct FocusNext {};
 struct FocusPrevious {};
 struct NextChannel {};
 struct PreviousChannel {};
+struct ChatInputMessage {
+    chat_input::Message message;
+};
+struct FindMessage {
+    find_bar::Message message;
+};
 }  // namespace msg
 
 // Every input of the interface.
@@ -53,7 +61,7 @@ using Message =
     std::variant<msg::SendMessage, msg::UpdateMessage, msg::SwitchChannel, msg::ConnMessage,
                  msg::OpenCreateChannelModal, msg::ModalMessage, msg::AuthMessage, msg::LoginResult,
                  msg::ImageFetched, msg::ImageWanted, msg::FocusNext, msg::FocusPrevious,
-                 msg::NextChannel, msg::PreviousChannel>;
+                 msg::NextChannel, msg::PreviousChannel, msg::ChatInputMessage, msg::FindMessage>;
 
 inline Message to_message(LoginMessage m) {
     return msg::AuthMessage{std::move(m)};

@@ -28,5 +28,5 @@ void ServerView::render(const State& state) {
 }
 
 std::vector<QWidget*> ServerView::focus_chain() const {
-    return {&chat_pane_->input()};
+    return chat_pane_->focus_chain();
 }

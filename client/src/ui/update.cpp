@@ -7,7 +7,10 @@
 
 #include "images/image_decode.hpp"
 #include "protocol/overloaded.hpp"
+#include "state/white_space.hpp"
+#include "ui/chat_input_update.hpp"
 #include "ui/create_channel_modal_update.hpp"
+#include "ui/find_update.hpp"
 #include "ui/login_form_update.hpp"
 
 namespace {
@@ -29,6 +32,11 @@ Task to_task(ConnOutcome outcome, const HttpSettings& http) {
         batch.tasks.emplace_back(Task::Exit{*outcome.exit_status});
     }
     return batch;
+}
+
+// A find bar searches the channel it was opened in.
+Task after_switch(State& state, std::int64_t shown_before) {
+    return state.current_channel != shown_before ? close_find(state) : Task::None{};
 }
 
 // Steps `offset` places through the channel list from the current channel, wrapping
@@ -55,19 +63,35 @@ Task update(State& state, Message message) {
     return std::visit(
         protocol::overloaded{
             [&](msg::SendMessage&) -> Task {
+                // Enter in an open list of names takes a name and sends nothing.
+                if (take_selected_name(state)) {
+                    return Task::None{};
+                }
+                // Kept for recall whether or not it goes out.
+                if (!is_blank(state.current_message)) {
+                    remember_sent(state.recall, state.current_message);
+                }
                 send_current_message(state);
                 return Task::None{};
             },
             [&](msg::UpdateMessage& m) -> Task {
                 state.current_message = std::move(m.text);
+                stop_recalling(state.recall);
+                // The chat input reports its cursor next, and the list follows it.
+                state.completion.reset();
                 return Task::None{};
             },
             [&](msg::SwitchChannel& m) -> Task {
+                const std::int64_t before = state.current_channel;
                 switch_channel(state, m.channel_id);
-                return Task::None{};
+                return after_switch(state, before);
             },
             [&](msg::ConnMessage& m) -> Task {
-                return to_task(apply_conn_event(state, std::move(m.event)), state.http);
+                Task task = to_task(apply_conn_event(state, std::move(m.event)), state.http);
+                if (state.find) {
+                    find_catch_up(*state.find, state.history.find(state.current_channel));
+                }
+                return task;
             },
             [&](msg::OpenCreateChannelModal&) -> Task {
                 state.create_channel_modal = CreateChannelModal{};
@@ -116,13 +140,19 @@ Task update(State& state, Message message) {
             [](msg::FocusNext&) -> Task { return Task::FocusNext{}; },
             [](msg::FocusPrevious&) -> Task { return Task::FocusPrevious{}; },
             [&](msg::NextChannel&) -> Task {
+                const std::int64_t before = state.current_channel;
                 step_channel(state, +1);
-                return Task::None{};
+                return after_switch(state, before);
             },
             [&](msg::PreviousChannel&) -> Task {
+                const std::int64_t before = state.current_channel;
                 step_channel(state, -1);
-                return Task::None{};
+                return after_switch(state, before);
             },
+            [&](msg::ChatInputMessage& m) -> Task {
+                return chat_input_update(state, std::move(m.message));
+            },
+            [&](msg::FindMessage& m) -> Task { return find_update(state, std::move(m.message)); },
         },
         message);
 }

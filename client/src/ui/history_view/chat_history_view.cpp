@@ -22,6 +22,7 @@
 #include "ui/history_view/accessibility.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
+#include "ui/history_view/find_highlight.hpp"
 #include "ui/history_view/frame_pacer.hpp"
 #include "ui/history_view/full_time.hpp"
 #include "ui/history_view/links.hpp"
@@ -162,6 +163,70 @@ struct ChatHistoryView::Impl {
                                      block.layout->pixel_height()));
         }
         accessible.sync(shown);
+    }
+
+    // The find bar's query and current match, as last rendered; `reveal` asks the next
+    // frame to bring the current match into sight.
+    std::string find_query;
+    text_search::Needle needle{""};
+    std::optional<FindMatch> found;
+    std::uint64_t find_moved = 0;
+    bool reveal = false;
+
+    void follow_find(const FindBar* find, bool& dirty) {
+        const std::string query = find != nullptr ? find->query : std::string();
+        if (query != find_query) {
+            find_query = query;
+            needle = text_search::Needle(query);
+            dirty = true;
+        }
+        const std::optional<FindMatch> current = find != nullptr ? find->current : std::nullopt;
+        if (current != found) {
+            found = current;
+            dirty = true;
+        }
+        const std::uint64_t moved = find != nullptr ? find->moved : 0;
+        if (moved != find_moved) {
+            find_moved = moved;
+            reveal = found.has_value();
+            dirty = dirty || reveal;
+        }
+    }
+
+    // Scrolls so that the current match is in the middle of the viewport, unless all of
+    // it is in sight already.
+    void reveal_match(ChannelBook& book) {
+        reveal = false;
+        const ChannelMessages& messages = *book.messages();
+        const std::size_t position = messages.position_of(*found->message);
+        const int screen = view.viewport()->height();
+        if (position == messages.size() || screen <= 0) {
+            return;
+        }
+        // The blocks from the match to a screen below it are measured, so that the
+        // distance from the end is exact where it matters.
+        const BlockLayout& layout = exact(book, position);
+        QRectF where(0, 0, 0, layout.pixel_height());
+        const auto runs = find_in_block_text(layout.text(), needle);
+        if (found->occurrence < runs.size()) {
+            const auto [from, to] = runs[found->occurrence];
+            if (const auto rects = layout.text_rects(from, to); !rects.empty()) {
+                where = rects.front();
+            }
+        }
+        std::int64_t below = layout.pixel_height();
+        for (std::size_t i = position + 1; i < book.heights().size() && below < screen; ++i) {
+            below += exact(book, i).pixel_height();
+        }
+        const HeightIndex& heights = book.heights();
+        const std::int64_t top = heights.prefix(position) + static_cast<std::int64_t>(where.top());
+        const std::int64_t bottom = top + static_cast<std::int64_t>(std::ceil(where.height()));
+        const std::int64_t view_top = heights.total() - offset - screen;
+        if (top >= view_top && bottom <= view_top + screen) {
+            return;
+        }
+        const std::int64_t wanted_top = (top + bottom) / 2 - screen / 2;
+        offset = std::max<std::int64_t>(0, heights.total() - screen - wanted_top);
     }
 
     // The selection belongs to the channel it was made in.
@@ -513,6 +578,7 @@ void ChatHistoryView::render(const State& state) {
         d.selection.clear();
         dirty = true;
     }
+    d.follow_find(state.find ? &*state.find : nullptr, dirty);
     d.follow_geometry();
     ChannelBook* book = d.current_book();
     if (book != nullptr) {
@@ -539,6 +605,9 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
         return;
     }
     d.catch_up(*book);
+    if (d.reveal) {
+        d.reveal_match(*book);
+    }
     d.lay_out_frame(*book);
     d.sync_scroll_bar(book);
 
@@ -547,19 +616,29 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
     const std::optional<SelectionRange> selected = d.selection.resolve(*book->messages());
     BlockLayout::Highlight highlight{false, 0, 0, palette().color(QPalette::Highlight),
                                      palette().color(QPalette::HighlightedText)};
+    BlockLayout::Found found{{},
+                             -1,
+                             palette().color(QPalette::Highlight),
+                             palette().color(QPalette::HighlightedText),
+                             palette().color(QPalette::Text)};
     for (const Placed& block : d.painted) {
         const QPointF top_left(0, static_cast<qreal>(block.top));
         const BlockSelection part =
             selected
                 ? in_block(*selected, block.position, static_cast<int>(block.layout->text().size()))
                 : BlockSelection{};
+        found.runs = find_in_block_text(block.layout->text(), d.needle);
+        found.current = d.found && d.found->message == block.message
+                            ? static_cast<int>(d.found->occurrence)
+                            : -1;
+        const BlockLayout::Found* marks = found.runs.empty() ? nullptr : &found;
         if (part.empty()) {
-            block.layout->paint(painter, top_left, colors, d.pixmaps);
+            block.layout->paint(painter, top_left, colors, d.pixmaps, nullptr, marks);
         } else {
             highlight.header = part.header;
             highlight.from = part.from;
             highlight.to = part.to;
-            block.layout->paint(painter, top_left, colors, d.pixmaps, &highlight);
+            block.layout->paint(painter, top_left, colors, d.pixmaps, &highlight, marks);
         }
     }
     d.tell_readers();

@@ -354,8 +354,29 @@ int BlockLayout::text_offset_at(QPointF point) const {
     return static_cast<int>(text_->text().size());
 }
 
+std::vector<QRectF> BlockLayout::text_rects(int from, int to) const {
+    std::vector<QRectF> rects;
+    if (!text_) {
+        return rects;
+    }
+    for (int i = 0; i < text_->lineCount(); ++i) {
+        const QTextLine line = text_->lineAt(i);
+        const int begin = std::max(from, line.textStart());
+        const int end = std::min(to, line.textStart() + line.textLength());
+        if (begin >= end) {
+            continue;
+        }
+        const qreal left = line.cursorToX(begin);
+        const qreal right = line.cursorToX(end);
+        rects.emplace_back(geometry_.text.left() + std::min(left, right),
+                           geometry_.text.top() + line.y(), std::abs(right - left), line.height());
+    }
+    return rects;
+}
+
 void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& colors,
-                        PixmapCache& pixmaps, const Highlight* highlight) const {
+                        PixmapCache& pixmaps, const Highlight* highlight,
+                        const Found* found) const {
     QList<QTextLayout::FormatRange> marked;
     const auto mark = [&](int from, int length) {
         marked.clear();
@@ -378,7 +399,28 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
         painter.setPen(colors.text);
         const int from = highlight != nullptr ? highlight->from : 0;
         const int to = highlight != nullptr ? highlight->to : 0;
-        text_->draw(&painter, top_left + geometry_.text.topLeft(), mark(from, to - from));
+        mark(from, to - from);
+        if (found != nullptr) {
+            // Before the selection, which is drawn over them.
+            for (const auto& [begin, end] : found->runs) {
+                QTextLayout::FormatRange range{begin, end - begin, {}};
+                range.format.setBackground(found->background);
+                range.format.setForeground(found->foreground);
+                marked.insert(marked.size() - (highlight != nullptr && to > from ? 1 : 0), range);
+            }
+        }
+        text_->draw(&painter, top_left + geometry_.text.topLeft(), marked);
+        if (found != nullptr && found->current >= 0 &&
+            found->current < static_cast<int>(found->runs.size())) {
+            const auto [begin, end] = found->runs[static_cast<std::size_t>(found->current)];
+            painter.save();
+            painter.setPen(QPen(found->frame, 2));
+            painter.setBrush(Qt::NoBrush);
+            for (const QRectF& rect : text_rects(begin, end)) {
+                painter.drawRoundedRect(rect.translated(top_left).adjusted(-1, 0, 1, 0), 3, 3);
+            }
+            painter.restore();
+        }
     }
     for (std::size_t i = 0; i < tags_.size(); ++i) {
         const QRectF drawn = geometry_.picture_slots[i].drawn.translated(top_left);

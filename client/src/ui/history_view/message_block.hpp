@@ -160,6 +160,20 @@ class BlockLayout {
         QColor foreground;
     };
 
+    // The runs of the text that the find bar's query matches, as [from, to), drawn in
+    // the palette's highlight too; the current one is framed besides.
+    struct Found {
+        std::vector<std::pair<int, int>> runs;
+        int current = -1;  // index into runs; -1 when the current match is elsewhere
+        QColor background;
+        QColor foreground;
+        QColor frame;
+    };
+
+    // What the text's units [from, to) cover, one rectangle per line, relative to the
+    // block's top left; empty without a text line.
+    std::vector<QRectF> text_rects(int from, int to) const;
+
     struct Colors {
         QColor name;
         QColor time;
@@ -170,7 +184,7 @@ class BlockLayout {
         }
     };
     void paint(QPainter& painter, QPointF top_left, const Colors& colors, PixmapCache& pixmaps,
-               const Highlight* highlight = nullptr) const;
+               const Highlight* highlight = nullptr, const Found* found = nullptr) const;
 
   private:
     struct Tag {

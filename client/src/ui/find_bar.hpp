@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "ui/task.hpp"
+
+class QLabel;
+class QLineEdit;
+struct FindBar;
+
+// The find bar above the chat input: the query, where the current match stands among
+// all ("3 of 41"), buttons for the next and previous match and for closing. Hidden, and
+// taking no room, while closed.
+class FindBarView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit FindBarView(Dispatch dispatch, QWidget* parent = nullptr);
+
+    // Null: closed.
+    void render(const FindBar* find);
+
+    QLineEdit& field() { return *field_; }
+    QLabel& count() { return *count_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    Dispatch dispatch_;
+    QLineEdit* field_;
+    QLabel* count_;
+    std::uint64_t opened_ = 0;
+};
