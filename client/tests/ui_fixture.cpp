@@ -41,15 +41,14 @@ std::string describe(const chat_input::Message& m) {
 }
 
 std::string describe(const find_bar::Message& m) {
-    return std::visit(
-        protocol::overloaded{
-            [](find_bar::Open) { return std::string("FindOpen"); },
-            [](const find_bar::QueryChanged& q) { return "FindQuery:" + q.text; },
-            [](find_bar::Next) { return std::string("FindNext"); },
-            [](find_bar::Previous) { return std::string("FindPrevious"); },
-            [](find_bar::Close) { return std::string("FindClose"); },
-        },
-        m);
+    return std::visit(protocol::overloaded{
+                          [](find_bar::Open) { return std::string("FindOpen"); },
+                          [](const find_bar::QueryChanged& q) { return "FindQuery:" + q.text; },
+                          [](find_bar::Next) { return std::string("FindNext"); },
+                          [](find_bar::Previous) { return std::string("FindPrevious"); },
+                          [](find_bar::Close) { return std::string("FindClose"); },
+                      },
+                      m);
 }
 
 std::string describe(const Message& m) {

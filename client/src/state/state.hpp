@@ -9,10 +9,10 @@
 #include "images/images.hpp"
 #include "net/conn_event.hpp"
 #include "net/packet_sender.hpp"
+#include "protocol/packets.hpp"
 #include "state/find.hpp"
 #include "state/input_recall.hpp"
 #include "state/name_completion.hpp"
-#include "protocol/packets.hpp"
 
 enum class AuthStatus { Authenticated, Authenticating, LoggedOut };
 

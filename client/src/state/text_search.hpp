@@ -35,17 +35,36 @@ class Needle {
         bool lead = false;
         unsigned char also = 0;
         bool admits(unsigned char b) const {
-            return (lead ? b >= 0xC0 : letter ? (b | 0x20) == byte : b == byte) ||
+            return (lead     ? b >= 0xC0
+                    : letter ? (b | 0x20) == byte
+                             : b == byte) ||
                    (also != 0 && b == also);
         }
     };
-    // A match can begin where the text's byte is in `first` and, when `paired`, the next
-    // one in `second`; or where it is `first.also`, whatever follows.
+    // A match can begin where the text's byte is in `first` and, when `second_at` is not
+    // 0, the byte that many places on is in `second`; or where it is `first.also`,
+    // whatever follows. The second byte is the last of the match when every spelling of
+    // the query is as long as the query (ASCII without k and s), else the next one.
     ByteClass first;
     ByteClass second;
-    bool paired = false;
+    std::size_t second_at = 0;
+
+    // The filter's bytes, each sixteen times over, for comparing sixteen places at once:
+    // a byte is in a class when (byte | *_or) == *_value (for lead bytes, when
+    // max(byte, 0xC0) == byte).
+    struct Lanes {
+        alignas(16) unsigned char first_or[16];
+        alignas(16) unsigned char first_value[16];
+        alignas(16) unsigned char first_also[16];
+        alignas(16) unsigned char second_or[16];
+        alignas(16) unsigned char second_value[16];
+        alignas(16) unsigned char second_also[16];
+    };
+    Lanes lanes{};
 
   private:
+    void pair_up();
+
     std::vector<char32_t> folded_;
 };
 

@@ -27,7 +27,8 @@ void take_name(State& state, std::size_t index) {
         return;
     }
     // An ordinary edit of the input, as if the name had been typed.
-    update(state, msg::UpdateMessage{with_name_taken(state.current_message, *state.completion, index)});
+    update(state,
+           msg::UpdateMessage{with_name_taken(state.current_message, *state.completion, index)});
 }
 
 }  // namespace

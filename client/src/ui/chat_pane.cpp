@@ -33,7 +33,8 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
     connect(input_, &QLineEdit::textEdited, this, [this](const QString& text) {
         dispatch_(msg::UpdateMessage{text.toStdString()});
         // The list of names follows the word at the cursor.
-        const auto cursor = static_cast<std::size_t>(text.left(input_->cursorPosition()).toUtf8().size());
+        const auto cursor =
+            static_cast<std::size_t>(text.left(input_->cursorPosition()).toUtf8().size());
         dispatch_(msg::ChatInputMessage{chat_input::Edited{cursor}});
     });
     connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(msg::SendMessage{}); });
@@ -46,7 +47,8 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
         {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { history_->scroll_to_start(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { history_->scroll_to_end(); }},
         {QKeySequence(QKeySequence::Copy), [this] { history_->copy(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_F), [this] { dispatch_(msg::FindMessage{find_bar::Open{}}); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_F),
+         [this] { dispatch_(msg::FindMessage{find_bar::Open{}}); }},
         {QKeySequence(Qt::Key_F3), [this] { dispatch_(msg::FindMessage{find_bar::Next{}}); }},
         {QKeySequence(Qt::SHIFT | Qt::Key_F3),
          [this] { dispatch_(msg::FindMessage{find_bar::Previous{}}); }},

@@ -21,9 +21,8 @@ FindBarView::FindBarView(Dispatch dispatch, QWidget* parent)
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(placeholder);
     theme::style_input(*field_);
-    connect(field_, &QLineEdit::textEdited, this, [send](const QString& text) {
-        send(find_bar::QueryChanged{text.toStdString()});
-    });
+    connect(field_, &QLineEdit::textEdited, this,
+            [send](const QString& text) { send(find_bar::QueryChanged{text.toStdString()}); });
     field_->installEventFilter(this);
 
     count_->setAccessibleName(QStringLiteral("Matches"));
