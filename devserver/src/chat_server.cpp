@@ -305,7 +305,6 @@ asio::awaitable<void> write_loop(std::shared_ptr<Connection> c, std::shared_ptr<
 
 asio::awaitable<void> read_loop(std::shared_ptr<Connection> c, std::shared_ptr<Hub> hub) {
     std::string buffer;
-    const std::size_t max_line_bytes = hub->limits.max_line_bytes;
     while (!c->closed) {
         // A client that does not take its answers gets no more until it does.
         while (c->behind > c->limits.pause_reading_bytes && !c->closed) {
@@ -316,6 +315,9 @@ asio::awaitable<void> read_loop(std::shared_ptr<Connection> c, std::shared_ptr<H
             break;
         }
         // One byte over the bound tells a line that is too long from one that fits.
+        const std::size_t max_line_bytes = c->session.user()
+                                               ? hub->limits.max_line_bytes
+                                               : hub->limits.max_line_bytes_before_sign_in;
         auto bounded = asio::dynamic_buffer(buffer, max_line_bytes + 1);
         auto [ec, n] = co_await asio::async_read_until(c->socket, bounded, '\n', use_tuple);
         if (ec == asio::error::not_found) {

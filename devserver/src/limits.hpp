@@ -7,8 +7,10 @@ namespace devserver {
 
 // What one chat client may cost the server.
 struct ChatLimits {
-    // A longer line is answered with an error and the connection closed.
+    // A longer line is answered with an error and the connection closed. Before sign-in
+    // only a token is taken, so that a crowd that never signs in holds little.
     std::size_t max_line_bytes = 1024 * 1024;
+    std::size_t max_line_bytes_before_sign_in = 4096;
     // Output a client may leave unread before it is dropped. Broadcast lines are held
     // once for every connection they are queued on, and a history answer is read from
     // the database only as the client takes it, so this is most of what a client

@@ -453,6 +453,11 @@ TEST_F(NarrowServerTest, AChatConnectionSignsInInTimeAndNoPeerTakesThemAll) {
     ChatClient idle(server->chat_port());
     ChatClient half(server->chat_port());
     half.send_raw("{\"auth_token\":\"");
+    // Before sign-in, nothing longer than a token is taken.
+    ChatClient rambler(server->chat_port(), "127.0.0.2");
+    rambler.send_raw(std::string(ChatLimits{}.max_line_bytes_before_sign_in + 1, 'x'));
+    EXPECT_EQ(expect_kind<ServerPacket::Error>(rambler.read()).reason, "Line too long");
+    EXPECT_TRUE(rambler.closed_by_server());
     EXPECT_TRUE(idle.closed_by_server());
     EXPECT_TRUE(half.closed_by_server());
     EXPECT_TRUE(logged_containing(" did not sign in within 300 ms; closing"));
