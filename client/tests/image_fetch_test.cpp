@@ -93,6 +93,44 @@ TYPED_TEST(Fetch, OnlyHttpAndHttpsAreFetched) {
     }
 }
 
+// A tag's url with blanks or controls at its ends, or a line break or tab inside, is
+// requested as a URL parser reads it; what is still no url fails as before.
+TYPED_TEST(Fetch, UrlsAreRequestedAsAUrlParserReadsThem) {
+    HttpTestServer server;
+    server.respond("/p.png", ok("picture"));
+    server.respond("/p", ok("the url cut at its NUL"));
+    const std::string url = server.url("/p.png");
+    const std::string host = "http://127.0.0.1:" + std::to_string(server.port());
+
+    const std::vector<std::string> fetched{
+        " " + url,
+        url + " ",
+        "\t" + url + "\t",
+        std::string("\0\x01\x1f ", 4) + url + "\r\n\x0b\f",
+        host + "/p\n.png",
+        "http://127.0\t.0.1:" + std::to_string(server.port()) + "/p\r\n.png",
+        " \n" + host + "/\tp.png \n",
+    };
+    for (const std::string& tagged : fetched) {
+        EXPECT_EQ(this->fetch_(tagged, ""), "picture") << testing::PrintToString(tagged);
+    }
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.target, "/p.png");
+    }
+    EXPECT_EQ(server.requests().size(), fetched.size());
+
+    const std::vector<std::string> refused{
+        "http://127.0.0.1 :" + std::to_string(server.port()) + "/p.png",
+        host + std::string("/p\0.png", 7),
+        std::string(" \t\n", 3),
+        "\x7f" + url,
+    };
+    for (const std::string& tagged : refused) {
+        EXPECT_EQ(this->fetch_(tagged, ""), std::nullopt) << testing::PrintToString(tagged);
+    }
+    EXPECT_EQ(server.requests().size(), fetched.size());
+}
+
 TYPED_TEST(Fetch, FollowsUpToTenRedirects) {
     HttpTestServer server;
     // /hop/n redirects to /hop/n-1; /hop/0 is the picture.

@@ -30,7 +30,8 @@ bool has_scheme(const std::string& url) {
 Easy make_easy(const std::string& url, const std::string& ca_file, char* error_buffer) {
     ensure_global_init();
     error_buffer[0] = '\0';
-    if (!has_scheme(url)) {
+    // libcurl reads a url up to its first NUL: one inside would name another url.
+    if (url.find('\0') != std::string::npos || !has_scheme(url)) {
         std::snprintf(error_buffer, CURL_ERROR_SIZE, "not an absolute url with a scheme");
         return nullptr;
     }

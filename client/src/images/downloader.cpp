@@ -4,6 +4,7 @@
 
 #include "http/curl_common.hpp"
 #include "images/download_options.hpp"
+#include "images/request_url.hpp"
 
 namespace images {
 
@@ -71,7 +72,8 @@ class Downloader::Loop {
 
     void start(Request request) {
         auto transfer = std::make_unique<Transfer>();
-        transfer->easy = curl_common::make_easy(request.url, request.ca_file, transfer->error);
+        transfer->easy =
+            curl_common::make_easy(request_url(request.url), request.ca_file, transfer->error);
         if (!transfer->easy) {
             request.done(std::nullopt);
             return;

@@ -2,13 +2,14 @@
 
 #include "http/curl_common.hpp"
 #include "images/download_options.hpp"
+#include "images/request_url.hpp"
 
 namespace images {
 
 std::optional<std::string> fetch(const std::string& url, const std::string& ca_file,
                                  const DownloadLimits& limits) {
     char error_buffer[CURL_ERROR_SIZE];
-    curl_common::Easy easy = curl_common::make_easy(url, ca_file, error_buffer);
+    curl_common::Easy easy = curl_common::make_easy(request_url(url), ca_file, error_buffer);
     if (!easy) {
         return std::nullopt;
     }

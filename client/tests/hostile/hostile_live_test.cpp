@@ -24,7 +24,9 @@
 #include "hostile/peak_memory.hpp"
 #include "hostile/picture_host.hpp"
 #include "hostile/server_lines.hpp"
+#include "http_test_server.hpp"
 #include "png_claiming.hpp"
+#include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/message_block.hpp"
 
@@ -240,6 +242,39 @@ TEST(HostileLive, PictureClaimingGigapixelsShowsAsAnEmptySlot) {
     });
     EXPECT_EQ(host.requests(), 1);
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
+}
+
+// Tags typed with a blank before the bracket or a url broken over lines: the picture
+// is downloaded from the url a URL parser reads, drawn, and kept under the tag's text.
+TEST(HostileLive, UrlsWithBlanksAtTheirEndsAreDownloadedAndKeptAsWritten) {
+    test_support::HttpTestServer host;
+    test_support::Response picture;
+    picture.body = png_of(30, 20);
+    host.respond("/p.png", picture);
+    const std::string url = host.url("/p.png");
+    const std::vector<std::string> tagged{" " + url + "\t",
+                                          "\n" + url.substr(0, 10) + "\r\n" + url.substr(10) + " "};
+    LiveSession session;
+    session.run([&] {
+        session.server().send_line(
+            hostile::new_message_line(1, 1, "<image:" + tagged[0] + "><image:" + tagged[1] + ">"));
+        EXPECT_TRUE(session.client().wait_on_gui([] {
+            const auto block = first_painted_block();
+            return block && block->geometry.picture_slots.size() == 2 &&
+                   block->geometry.picture_slots[0].drawn.size() == QSizeF(30, 20) &&
+                   block->geometry.picture_slots[1].drawn.size() == QSizeF(30, 20);
+        }));
+        ASSERT_TRUE(session.client().on_gui([&] {
+            const State& state = session.client().state();
+            EXPECT_EQ(state.image_cache.size(), 2u);
+            EXPECT_TRUE(state.image_cache.contains(tagged[0]));
+            EXPECT_TRUE(state.image_cache.contains(tagged[1]));
+        }));
+    });
+    ASSERT_EQ(host.requests().size(), 2u);
+    for (const auto& request : host.requests()) {
+        EXPECT_EQ(request.target, "/p.png");
+    }
 }
 
 }  // namespace
