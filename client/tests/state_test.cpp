@@ -139,7 +139,7 @@ TEST_F(ConnectedState, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsH
     };
     CaptureStdout();
     CaptureStderr();
-    EXPECT_TRUE(handle_server_packet(state, {data}).empty());
+    EXPECT_TRUE(handle_server_packet(state, {data}).fetch_urls.empty());
     EXPECT_EQ(GetCapturedStderr(),
               "[client/src/state:117:21] member = Member {\n    user_id: 3,\n    username: "
               "\"admin\",\n}\n"
@@ -190,7 +190,7 @@ TEST(NewMessagePacket, IsStoredUnderItsOwnChannelUnchanged) {
     State state;
     state.current_channel = 1;
     const auto packet = new_message(2, "  hello <image:>  ");
-    EXPECT_TRUE(handle_server_packet(state, {packet}).empty());
+    EXPECT_TRUE(handle_server_packet(state, {packet}).fetch_urls.empty());
     EXPECT_EQ(state.history.find(1), nullptr);
     const auto* stored = state.history.find(2);
     ASSERT_NE(stored, nullptr);
@@ -203,10 +203,85 @@ TEST(NewMessagePacket, IsStoredUnderItsOwnChannelUnchanged) {
     EXPECT_EQ(m.content, packet.content);
 }
 
-TEST(LoginSuccessPacket, ShowsTheMainScreen) {
+TEST(LoginSuccessPacket, ShowsTheMainScreenAndNamesTheUser) {
     State state;
     handle_server_packet(state, {ServerPacket::LoginSuccess{{.user_id = 1, .username = "a"}}});
     EXPECT_EQ(state.auth_status, AuthStatus::Authenticated);
+    EXPECT_EQ(state.user_name, "a");
+}
+
+// Which messages are news: from someone else, arrived live (not in answer to a history
+// request, the one at sign-in included) and newer than what their channel holds.
+TEST_F(ConnectedState, OnlyLiveMessagesFromOthersAreNews) {
+    struct Step {
+        const char* what;
+        std::optional<ServerPacket> packet;  // absent: switch to `channel`
+        std::int64_t channel = 0;
+        bool news = false;
+    };
+    auto message = [](std::int64_t channel, const char* author, int minute) {
+        auto m = new_message(channel, "text");
+        m.user.name = author;
+        m.timestamp.minute = static_cast<std::uint8_t>(minute);
+        return ServerPacket{m};
+    };
+    const Step steps[] = {
+        {"sign-in", ServerPacket{ServerPacket::LoginSuccess{{.user_id = 1, .username = "me"}}}},
+        {"channels", server_data({{1, "general"}, {2, "random"}, {3, "empty"}})},
+        {"history at sign-in", message(1, "bob", 30), 1, false},
+        {"more of it, older", message(1, "ann", 20), 1, false},
+        {"live in another channel", message(2, "bob", 40), 2, true},
+        {"live in the first channel", message(1, "bob", 41), 1, true},
+        {"own message", message(1, "me", 42), 1, false},
+        {"older than the channel's newest", message(1, "bob", 10), 1, false},
+        {"switch to a channel without messages", std::nullopt, 3},
+        {"its answer is empty: live elsewhere", message(2, "ann", 43), 2, true},
+        {"then live in it", message(3, "ann", 44), 3, true},
+        {"switch to one not yet fetched", std::nullopt, 2},
+    };
+    CaptureStdout();
+    CaptureStderr();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.packet) {
+            switch_channel(state, step.channel);
+            continue;
+        }
+        const ConnOutcome outcome = handle_server_packet(state, *step.packet);
+        EXPECT_EQ(outcome.arrival.has_value(), step.news);
+        if (outcome.arrival) {
+            EXPECT_EQ(outcome.arrival->channel_id, step.channel);
+            EXPECT_EQ(outcome.arrival->content, "text");
+        }
+    }
+    GetCapturedStdout();
+    GetCapturedStderr();
+    EXPECT_EQ(sent(), (std::vector{history_request(1), history_request(3)}))
+        << "channel 2 holds messages, so switching to it asks for nothing";
+}
+
+// The channel bar tells a reader how many messages from others arrived in each
+// channel since it was last shown.
+TEST_F(ConnectedState, UnseenCountsLiveNewsOfChannelsNotShown) {
+    CaptureStdout();
+    CaptureStderr();
+    handle_server_packet(state, server_data({{1, "general"}, {2, "random"}}));
+    GetCapturedStdout();
+    GetCapturedStderr();
+    for (int i = 0; i < 3; ++i) {
+        auto m = new_message(2, "x");
+        m.timestamp.minute = static_cast<std::uint8_t>(i);
+        handle_server_packet(state, {m});
+    }
+    handle_server_packet(
+        state, {ServerPacket::ServerData{.name = "S", .channels = state.channels, .members = {}}});
+    auto shown = new_message(1, "on screen");
+    shown.timestamp.minute = 50;
+    handle_server_packet(state, {shown});
+    EXPECT_EQ(state.unseen, (std::unordered_map<std::int64_t, std::size_t>{{2, 3}}));
+
+    switch_channel(state, 2);
+    EXPECT_TRUE(state.unseen.empty());
 }
 
 TEST(ServerErrorPacket, IsReportedAndChangesNothing) {
@@ -223,7 +298,8 @@ TEST(ServerErrorPacket, IsReportedAndChangesNothing) {
     for (const auto& c : cases) {
         State state;
         CaptureStderr();
-        EXPECT_TRUE(handle_server_packet(state, {ServerPacket::Error{c.code, c.reason}}).empty());
+        EXPECT_TRUE(handle_server_packet(state, {ServerPacket::Error{c.code, c.reason}})
+                        .fetch_urls.empty());
         EXPECT_EQ(GetCapturedStderr(), c.printed);
         EXPECT_EQ(state.auth_status, AuthStatus::LoggedOut);
     }

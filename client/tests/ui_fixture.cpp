@@ -58,7 +58,10 @@ std::string describe(const Message& m) {
             [](const msg::UpdateMessage& u) { return "UpdateMessage:" + u.text; },
             [](msg::SwitchChannel s) { return "SwitchChannel:" + std::to_string(s.channel_id); },
             [](const msg::ConnMessage&) { return std::string("ConnMessage"); },
-            [](msg::OpenCreateChannelModal) { return std::string("OpenCreateChannelModal"); },
+            [](msg::OpenCreateChannelModal m) {
+                return std::string(m.focus_name ? "OpenCreateChannelModal:keyboard"
+                                                : "OpenCreateChannelModal");
+            },
             [](const msg::ModalMessage& m) { return describe(m.message); },
             [](const msg::AuthMessage& a) { return describe(a.message); },
             [](const msg::LoginResult&) { return std::string("LoginResult"); },

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <map>
 
+#include "ui/side_bar.hpp"
 #include "ui_fixture.hpp"
 
 namespace {
@@ -227,15 +228,91 @@ TEST_F(MainScreen, HugeChannelListMakesButtonsOnlyNearTheView) {
     EXPECT_EQ(geometry_of(*last.back()).bottom() + 1 + 10, 768);
 }
 
-TEST_F(MainScreen, LongNameEndsInAnEllipsisInsteadOfWideningTheBar) {
+// A long name wraps inside its 120-wide button on lines of 1.3 times the text size,
+// and the entries below make room; the bar stays 140 wide.
+TEST_F(MainScreen, LongNamesWrapInsideTheirButtons) {
     const std::string name = "a channel whose name is far too long for the bar";
-    state_.channels = {channel(1, name)};
+    const std::string member_name = "someone_with_a_name_without_any_blank_in_it";
+    state_.channels = {channel(1, name), channel(2, "short")};
+    state_.members = {member(10, member_name)};
     render();
-    QPushButton& entry = *channel_buttons().front();
+    const std::vector<QPushButton*> channels = channel_buttons();
+    ASSERT_EQ(channels.size(), 3u);
     EXPECT_EQ(geometry_of(bar_at(0)).width(), 140);
-    EXPECT_EQ(entry.width(), 120);
-    EXPECT_TRUE(entry.text().endsWith(QChar(0x2026))) << entry.text().toStdString();
-    EXPECT_EQ(entry.accessibleName().toStdString(), name);
+    const QStringList lines = SideBarButton::lines_of(QString::fromStdString(name));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.join(' ').toStdString(), name) << "every word is shown";
+    EXPECT_EQ(channels[0]->width(), 120);
+    EXPECT_EQ(channels[0]->height(), std::lround(lines.size() * 16 * 1.3) + 10);
+    EXPECT_EQ(channels[0]->accessibleName().toStdString(), name);
+    EXPECT_EQ(geometry_of(*channels[1]).top(), geometry_of(*channels[0]).bottom() + 1 + 10);
+    EXPECT_EQ(channels[1]->height(), 31) << "a short name keeps one line";
+
+    const QStringList member_lines = SideBarButton::lines_of(QString::fromStdString(member_name));
+    EXPECT_GE(member_lines.size(), 2) << "a word longer than the button is broken";
+    EXPECT_EQ(member_lines.join("").toStdString(), member_name);
+    EXPECT_EQ(member_buttons().front()->height(), std::lround(member_lines.size() * 16 * 1.3) + 10);
+
+    // A name of any length takes at most ten lines, the last one cut short.
+    const QStringList endless = SideBarButton::lines_of(QString(5000, 'w'));
+    EXPECT_EQ(endless.size(), SideBarButton::max_lines);
+    EXPECT_TRUE(endless.back().endsWith(QChar(0x2026)));
+}
+
+// The bar takes a row for one line until it is made; a long list of long names
+// still ends at the bottom of the bar when scrolled to its end.
+TEST_F(MainScreen, ScrolledToTheEndTheBarStaysThereAsRowsGrow) {
+    state_.channels.clear();
+    for (int i = 0; i < 2000; ++i)
+        state_.channels.push_back(
+            channel(i + 1, "a long channel name number " + std::to_string(i)));
+    render();
+    QScrollArea& bar = bar_at(0);
+    bar.verticalScrollBar()->setValue(bar.verticalScrollBar()->maximum());
+    const std::vector<QPushButton*> last = channel_buttons();
+    EXPECT_EQ(last.back()->text(), "+");
+    EXPECT_EQ(last[last.size() - 2]->accessibleName(), "a long channel name number 1999");
+    EXPECT_EQ(geometry_of(*last.back()).bottom() + 1 + 10, 768);
+}
+
+// Ctrl+N is the keyboard's "+", wherever the focus is on the main screen.
+TEST_F(MainScreen, CtrlNOpensTheCreateChannelForm) {
+    QLineEdit& input = field(chat_placeholder);
+    input.setFocus();
+    QTest::keyClick(&input, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_THAT(sent_, ElementsAre("OpenCreateChannelModal:keyboard"));
+    EXPECT_EQ(input.text(), "");
+}
+
+// The window is a window to a reader, named by its title, holding the screen shown
+// only; the channels tell how many messages arrived since they were last shown, in
+// their description alone.
+TEST_F(MainScreen, ReaderSeesTheWindowTheShownScreenAndWhatArrived) {
+    view_.setWindowTitle("Client - Qt");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&view_);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Client - Qt");
+    std::vector<QAccessible::Role> roles;
+    for (int i = 0; i < window->childCount(); ++i) {
+        roles.push_back(window->child(i)->role());
+        EXPECT_EQ(window->indexOfChild(window->child(i)), i);
+    }
+    // The main screen and the announcements; not the login form nor the waiting text.
+    EXPECT_THAT(roles, ElementsAre(QAccessible::Client, QAccessible::Notification));
+    EXPECT_FALSE(window->child(0)->state().invisible);
+
+    const QImage before = view_.grab().toImage();
+    state_.unseen = {{1, 1}, {3, 12}};
+    render();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(bar_at(0).widget());
+    EXPECT_EQ(list->child(0)->text(QAccessible::Description), "1 new message");
+    EXPECT_EQ(list->child(1)->text(QAccessible::Description), "");
+    EXPECT_EQ(list->child(2)->text(QAccessible::Description), "12 new messages");
+    EXPECT_EQ(view_.grab().toImage(), before) << "nothing visible changes";
+
+    state_.unseen.erase(1);
+    render();
+    EXPECT_EQ(list->child(0)->text(QAccessible::Description), "");
 }
 
 TEST_F(MainScreen, MemberButtonsAreInactive) {

@@ -91,6 +91,7 @@ TEST_F(UpdateArms, TypedMessageIsStoredAndSent) {
 }
 
 TEST_F(UpdateArms, NewMessageGivesOneDownloadPerUncachedTag) {
+    state.user_name = "ann";  // no news to its author
     state.image_cache["cached"] = nullptr;
     const auto packet = new_message(
         9, "<image:ftp://127.0.0.1:1/a.png><image:cached><image:ftp://127.0.0.1:1/a.png>");
@@ -107,6 +108,7 @@ TEST_F(UpdateArms, NewMessageGivesOneDownloadPerUncachedTag) {
 }
 
 TEST_F(UpdateArms, ConnectionEventsWithoutWorkGiveAnEmptyBatchOrAnExit) {
+    state.user_name = "ann";  // no news to its author
     const auto plain = new_message(9, "x");
     EXPECT_TRUE(batch_of(update(state, msg::ConnMessage{net::Received{plain}})).empty());
 
@@ -129,6 +131,23 @@ TEST_F(UpdateArms, ConnectionEventsWithoutWorkGiveAnEmptyBatchOrAnExit) {
         ASSERT_NE(exit, nullptr);
         EXPECT_EQ(exit->status, c.status);
     }
+}
+
+// A message from someone else is news for the shell to tell of; the author's own is not.
+TEST_F(UpdateArms, MessageFromSomeoneElseBecomesAnArrival) {
+    state.user_name = "bob";
+    const auto tasks =
+        batch_of(update(state, msg::ConnMessage{net::Received{new_message(9, "hi")}}));
+    ASSERT_EQ(tasks.size(), 1u);
+    const auto* arrived = std::get_if<Task::Arrived>(&tasks[0].value);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->channel_id, 9);
+    EXPECT_EQ(arrived->author, "ann");
+    EXPECT_EQ(arrived->content, "hi");
+
+    state.user_name = "ann";
+    EXPECT_TRUE(
+        batch_of(update(state, msg::ConnMessage{net::Received{new_message(9, "hi")}})).empty());
 }
 
 TEST_F(UpdateArms, ImageFetchedReplacesOnlyWithAPicture) {
@@ -253,6 +272,14 @@ TEST_F(UpdateArms, ModalOpensEmptyAndResetsWhenOpenedAgain) {
     ASSERT_TRUE(state.create_channel_modal);
     EXPECT_EQ(state.create_channel_modal->name, "");
     EXPECT_FALSE(state.create_channel_modal->is_private);
+}
+
+// Ctrl+N: the form's name field is the one in its focus chain.
+TEST_F(UpdateArms, ModalOpenedFromTheKeyboardMovesTheFocusIntoIt) {
+    const Task task = update(state, msg::OpenCreateChannelModal{.focus_name = true});
+    EXPECT_TRUE(std::holds_alternative<Task::FocusNext>(task.value));
+    ASSERT_TRUE(state.create_channel_modal);
+    EXPECT_EQ(state.create_channel_modal->name, "");
 }
 
 TEST_F(UpdateArms, ModalCreateSendsTheNameAsTypedAndCloses) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/attention.hpp"
 #include "app/built_in_settings.hpp"
 #include "app/configuration.hpp"
 #include "app/dark_decorations.hpp"
@@ -64,6 +65,8 @@ void Runtime::open() {
     window_->setWindowTitle(window_title());
     place_window(*window_);
     ask_for_dark_decorations(*window_);
+    attention_ = std::make_unique<Attention>(*window_, state_,
+                                             [this](Message m) { dispatch(std::move(m)); });
 
     keyboard_ = std::make_unique<KeyboardFilter>([this](Message m) { dispatch(std::move(m)); });
     refresh_subscriptions();
@@ -111,9 +114,12 @@ void Runtime::after_updates() {
 void Runtime::run(Task task) {
     std::visit(protocol::overloaded{
                    [](Task::None) {},
-                   [this](Task::FocusNext) { window_->focus_next(); },
-                   [this](Task::FocusPrevious) { window_->focus_previous(); },
-                   [this](const Task::Focus& f) { window_->focus_widget(f.widget_id); },
+                   [this](Task::FocusNext) { focus_after_render(&RootView::focus_next); },
+                   [this](Task::FocusPrevious) { focus_after_render(&RootView::focus_previous); },
+                   [this](const Task::Focus& f) {
+                       window_->render(state_);
+                       window_->focus_widget(f.widget_id);
+                   },
                    [this](Task::Work& work) {
                        general_pool_.start([this, job = std::move(work.run)] { dispatch(job()); });
                    },
@@ -123,8 +129,15 @@ void Runtime::run(Task task) {
                            run(std::move(t));
                    },
                    [](Task::Exit e) { exit_process(e.status); },
+                   [this](Task::Arrived& arrival) { attention_->arrived(std::move(arrival)); },
                },
                task.value);
+}
+
+void Runtime::focus_after_render(void (RootView::*move)()) {
+    // The widget to focus may come with this very update: it is drawn first.
+    window_->render(state_);
+    (window_.get()->*move)();
 }
 
 void Runtime::fetch_image(Task::Fetch fetch) {

@@ -15,6 +15,7 @@
 
 class RootView;
 class KeyboardFilter;
+class Attention;
 
 // The model-update-view loop on Qt: owns the one State, applies every Message with
 // update, runs the returned Task, keeps the subscriptions in line with the State and
@@ -46,6 +47,7 @@ class Runtime : public QObject {
     void apply(Message message);
     void after_updates();
     void run(Task task);
+    void focus_after_render(void (RootView::*move)());
     void refresh_subscriptions();
     void request_render();
     void drain_connection();
@@ -67,6 +69,7 @@ class Runtime : public QObject {
     images::Downloader downloader_;
     std::unique_ptr<RootView> window_;
     std::unique_ptr<KeyboardFilter> keyboard_;
+    std::unique_ptr<Attention> attention_;
     std::optional<Connection> connection_;
     bool keyboard_installed_ = false;
     bool handling_ = false;

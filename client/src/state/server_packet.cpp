@@ -24,8 +24,27 @@ void apply_server_data(State& state, ServerPacket::ServerData& data) {
     }
 }
 
-std::vector<std::string> apply_new_message(State& state, ServerPacket::NewMessage& message) {
-    auto urls = images::urls_to_fetch(message.content, state.image_cache);
+// Whether the message goes after every one its channel holds: a message posted just
+// now does, while an answer to a history request comes from the past.
+bool goes_last(const MessageHistory& history, const ServerPacket::NewMessage& message) {
+    const ChannelMessages* list = history.find(message.channel_id);
+    return list == nullptr || list->empty() ||
+           protocol::Timestamp((*list)[list->size() - 1].timestamp) <= message.timestamp;
+}
+
+ConnOutcome apply_new_message(State& state, ServerPacket::NewMessage& message) {
+    ConnOutcome outcome;
+    outcome.fetch_urls = images::urls_to_fetch(message.content, state.image_cache);
+    const bool answer = state.history_answers.answers_request(message.channel_id);
+    const bool own = state.user_name && *state.user_name == message.user.name;
+    if (!answer && !own && goes_last(state.history, message)) {
+        outcome.arrival = Arrival{.channel_id = message.channel_id,
+                                  .author = message.user.name,
+                                  .content = message.content};
+        if (message.channel_id != state.current_channel) {
+            ++state.unseen[message.channel_id];
+        }
+    }
     state.history.push(ChatMessage{
         .id = message.id,
         .user = std::move(message.user),
@@ -33,7 +52,7 @@ std::vector<std::string> apply_new_message(State& state, ServerPacket::NewMessag
         .timestamp = message.timestamp,
         .content = std::move(message.content),
     });
-    return urls;
+    return outcome;
 }
 
 void report_error(const ServerPacket::Error& error) {
@@ -46,21 +65,25 @@ void report_error(const ServerPacket::Error& error) {
 
 }  // namespace
 
-std::vector<std::string> handle_server_packet(State& state, protocol::ServerPacket packet) {
+ConnOutcome handle_server_packet(State& state, protocol::ServerPacket packet) {
+    if (!std::holds_alternative<ServerPacket::NewMessage>(packet.value)) {
+        state.history_answers.other_packet();
+    }
     return std::visit(
         protocol::overloaded{
             [&](ServerPacket::ServerData& data) {
                 apply_server_data(state, data);
-                return std::vector<std::string>{};
+                return ConnOutcome{};
             },
             [&](ServerPacket::NewMessage& message) { return apply_new_message(state, message); },
-            [&](ServerPacket::LoginSuccess&) {
+            [&](ServerPacket::LoginSuccess& success) {
                 state.auth_status = AuthStatus::Authenticated;
-                return std::vector<std::string>{};
+                state.user_name = std::move(success.user.username);
+                return ConnOutcome{};
             },
             [&](ServerPacket::Error& error) {
                 report_error(error);
-                return std::vector<std::string>{};
+                return ConnOutcome{};
             },
         },
         packet.value);

@@ -31,15 +31,14 @@ ConnOutcome apply_conn_event(State& state, net::ConnEvent event) {
                 return ConnOutcome{};
             },
             [&](net::Received& received) {
-                return ConnOutcome{handle_server_packet(state, std::move(received.packet)),
-                                   std::nullopt};
+                return handle_server_packet(state, std::move(received.packet));
             },
             [&](net::Disconnected& disconnected) {
                 console::exiting_with_reason(net::debug_form(disconnected.reason));
                 // A connection that failed must not end the program as a success.
                 const int status =
                     std::holds_alternative<net::SocketClosed>(disconnected.reason) ? 0 : 1;
-                return ConnOutcome{{}, status};
+                return ConnOutcome{.fetch_urls = {}, .exit_status = status, .arrival = {}};
             },
         },
         event);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "history/history.hpp"
@@ -11,6 +12,7 @@
 #include "net/packet_sender.hpp"
 #include "protocol/packets.hpp"
 #include "state/find.hpp"
+#include "state/history_answers.hpp"
 #include "state/input_recall.hpp"
 #include "state/name_completion.hpp"
 
@@ -63,6 +65,13 @@ struct State {
     std::optional<NameCompletion> completion;
     // The find bar over the shown channel, while open.
     std::optional<FindBar> find;
+    // The signed-in user's name, from the server's login answer: their own messages
+    // are no news to them.
+    std::optional<std::string> user_name;
+    // History requests whose answers may still be arriving.
+    HistoryAnswers history_answers;
+    // Per channel, the messages from others that arrived live since it was last shown.
+    std::unordered_map<std::int64_t, std::size_t> unseen;
 };
 
 // What start-up gives: the model and the widget to focus first (if any).
@@ -75,13 +84,21 @@ struct Startup {
 // user-name field of the login form gets the focus.
 Startup new_state(std::optional<std::string> token, HttpSettings http);
 
+// A message from someone else that arrived live, not in answer to a history request.
+struct Arrival {
+    std::int64_t channel_id = 0;
+    std::string author;
+    std::string content;
+};
+
 // What applying a connection event asks of the shell.
 struct ConnOutcome {
     std::vector<std::string> fetch_urls;  // one download per entry
     std::optional<int> exit_status;       // end the program with this status
+    std::optional<Arrival> arrival;       // news to tell the user of
 };
 
 ConnOutcome apply_conn_event(State& state, net::ConnEvent event);
-std::vector<std::string> handle_server_packet(State& state, protocol::ServerPacket packet);
+ConnOutcome handle_server_packet(State& state, protocol::ServerPacket packet);
 void switch_channel(State& state, std::int64_t channel_id);
 void send_current_message(State& state);

@@ -3,44 +3,23 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 
+#include "ui/child_list_accessible.hpp"
 #include "ui/side_bar.hpp"
 
 namespace {
 
 // The column of a bar. Its entries come and go as the bar scrolls, so the order of
 // Qt's children is the order they were made in; a reader wants them top to bottom.
-class BarListAccessible : public QAccessibleWidget {
+class BarListAccessible : public ChildListAccessible {
   public:
-    explicit BarListAccessible(QWidget* column) : QAccessibleWidget(column, QAccessible::List) {}
-
-    int childCount() const override { return static_cast<int>(entries().size()); }
-
-    QAccessibleInterface* child(int index) const override {
-        const std::vector<QWidget*> shown = entries();
-        if (index < 0 || index >= static_cast<int>(shown.size()))
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(shown[static_cast<std::size_t>(index)]);
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (child == nullptr)
-            return -1;
-        const std::vector<QWidget*> shown = entries();
-        const auto found = std::find(shown.begin(), shown.end(), child->object());
-        return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
-    }
+    explicit BarListAccessible(QWidget* column) : ChildListAccessible(column, QAccessible::List) {}
 
   private:
-    std::vector<QWidget*> entries() const {
-        std::vector<QWidget*> shown;
-        for (QObject* object : widget()->children()) {
-            auto* entry = qobject_cast<QWidget*>(object);
-            if (entry != nullptr && !entry->isWindow() && !entry->isHidden())
-                shown.push_back(entry);
-        }
+    std::vector<QObject*> listed_children() const override {
+        std::vector<QWidget*> shown = shown_child_widgets();
         std::stable_sort(shown.begin(), shown.end(),
                          [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
-        return shown;
+        return {shown.begin(), shown.end()};
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ui/channel_bar.hpp"
 
 #include <QPushButton>
+#include <QShortcut>
 
 #include "state/state.hpp"
 #include "ui/theme.hpp"
@@ -19,21 +20,54 @@ ChannelBar::ChannelBar(Dispatch dispatch, QWidget* parent)
             [this] { dispatch_(msg::OpenCreateChannelModal{}); });
     set_trailer(plus);
     set_list_name(QStringLiteral("Channels"));
+
+    // The keyboard's "+": the bar is on the window while the main screen shows.
+    auto* create = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    create->setContext(Qt::WindowShortcut);
+    connect(create, &QShortcut::activated, this,
+            [this] { dispatch_(msg::OpenCreateChannelModal{.focus_name = true}); });
 }
 
 void ChannelBar::render(const State& state) {
     if (built_ && shown_channels_ == state.channels && shown_current_ == state.current_channel) {
+        if (shown_unseen_ != state.unseen) {
+            shown_unseen_ = state.unseen;
+            for_each_entry([this](std::size_t row, QWidget& entry) {
+                describe(static_cast<SideBarButton&>(entry), shown_channels_[row].id);
+            });
+        }
         return;
     }
     built_ = true;
     shown_channels_ = state.channels;
     shown_current_ = state.current_channel;
-    set_entries(shown_channels_.size(), theme::button_height(),
-                [this](std::size_t row) { return make_button(shown_channels_[row]); });
+    shown_unseen_ = state.unseen;
+    set_entries(
+        shown_channels_.size(), theme::button_height(),
+        [this](std::size_t row) {
+            return SideBarButton::height_for(QString::fromStdString(shown_channels_[row].name));
+        },
+        [this](std::size_t row) { return make_button(shown_channels_[row]); });
+}
+
+void ChannelBar::describe(SideBarButton& button, std::int64_t channel_id) const {
+    // For a reader only: the bar looks the same whatever arrived.
+    const auto found = shown_unseen_.find(channel_id);
+    const std::size_t count = found == shown_unseen_.end() ? 0 : found->second;
+    QString description;
+    if (count == 1) {
+        description = QStringLiteral("1 new message");
+    } else if (count > 1) {
+        description = QStringLiteral("%1 new messages").arg(count);
+    }
+    if (button.accessibleDescription() != description) {
+        button.setAccessibleDescription(description);
+    }
 }
 
 QWidget* ChannelBar::make_button(const protocol::Channel& channel) {
     auto* button = new SideBarButton(QString::fromStdString(channel.name));
+    describe(*button, channel.id);
     if (channel.id == shown_current_) {
         theme::style_button(*button, theme::ButtonLook::CurrentChannel);
         button->setEnabled(false);

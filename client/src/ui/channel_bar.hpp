@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/records.hpp"
@@ -9,8 +11,8 @@
 
 struct State;
 
-// The channels, one button each, then "+" to open the create-channel form. The
-// channel being shown is grey and cannot be pressed.
+// The channels, one button each, then "+" to open the create-channel form (Ctrl+N
+// too). The channel being shown is grey and cannot be pressed.
 class ChannelBar : public SideBar {
     Q_OBJECT
   public:
@@ -21,9 +23,12 @@ class ChannelBar : public SideBar {
 
   private:
     QWidget* make_button(const protocol::Channel& channel);
+    // What arrived in the channel since it was last shown, in the button's description.
+    void describe(SideBarButton& button, std::int64_t channel_id) const;
 
     Dispatch dispatch_;
     std::vector<protocol::Channel> shown_channels_;
     std::int64_t shown_current_ = 0;
+    std::unordered_map<std::int64_t, std::size_t> shown_unseen_;
     bool built_ = false;
 };

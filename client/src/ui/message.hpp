@@ -24,7 +24,10 @@ struct SwitchChannel {
 struct ConnMessage {
     net::ConnEvent event;
 };
-struct OpenCreateChannelModal {};
+struct OpenCreateChannelModal {
+    // Opened from the keyboard: typing goes to the name at once.
+    bool focus_name = false;
+};
 struct ModalMessage {
     create_channel_modal::Message message;
 };

@@ -6,7 +6,9 @@
 
 #include "state/state.hpp"
 #include "ui/create_channel_modal.hpp"
+#include "ui/live_announcer.hpp"
 #include "ui/login_form.hpp"
+#include "ui/root_accessibility.hpp"
 #include "ui/server_view.hpp"
 #include "ui/waiting_screen.hpp"
 
@@ -49,7 +51,8 @@ struct RootView::Impl {
           dispatch(std::move(d)),
           stack(new QStackedLayout(&root)),
           login(new LoginForm(dispatch)),
-          waiting(make_waiting_screen()) {
+          waiting(make_waiting_screen()),
+          announcer(new LiveAnnouncer(&root)) {
         stack->setContentsMargins(0, 0, 0, 0);
         stack->addWidget(login);
         stack->addWidget(waiting);
@@ -66,6 +69,7 @@ struct RootView::Impl {
     QStackedLayout* stack;
     LoginForm* login;
     QWidget* waiting;
+    LiveAnnouncer* announcer;
     // These two live only while shown: each showing starts with fresh widget state
     // (no focus, history at its end).
     ScreenPtr<ServerView> server;
@@ -143,6 +147,7 @@ struct RootView::Impl {
 
 RootView::RootView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent), impl_(std::make_unique<Impl>(*this, std::move(dispatch))) {
+    install_root_accessibility();
     impl_->park_focus();
 }
 
@@ -180,6 +185,12 @@ void RootView::focus_next() {
 
 void RootView::focus_previous() {
     impl_->move_focus(-1);
+}
+
+void RootView::announce(const std::string& author, const std::string& content) {
+    if (impl_->shown == Screen::Main) {
+        impl_->announcer->arrived(author, content);
+    }
 }
 
 bool RootView::focus_widget(const std::string& widget_id) {

@@ -26,6 +26,10 @@ class RootView : public QWidget {
     // Focuses the widget with this identifier (objectName); false if none is shown.
     bool focus_widget(const std::string& widget_id);
 
+    // A message from someone else arrived in the channel on screen: a screen reader
+    // hears of it while the main screen shows.
+    void announce(const std::string& author, const std::string& content);
+
     struct Impl;
 
   private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <variant>
@@ -33,8 +34,16 @@ struct Task {
     struct Exit {
         int status = 0;
     };
+    // A message from someone else arrived live: the shell tells the desktop while the
+    // window is not active, and a screen reader when its channel is shown.
+    struct Arrived {
+        std::int64_t channel_id = 0;
+        std::string author;
+        std::string content;
+    };
 
-    using Value = std::variant<None, FocusNext, FocusPrevious, Focus, Work, Fetch, Batch, Exit>;
+    using Value =
+        std::variant<None, FocusNext, FocusPrevious, Focus, Work, Fetch, Batch, Exit, Arrived>;
     Value value;
 
     Task() = default;

@@ -60,8 +60,13 @@ QPalette dark_palette() {
     return p;
 }
 
+const QColor on_primary = Qt::white;
+
+QColor inactive_text() {
+    return blend(on_primary, background, 0.5);
+}
+
 QString style_sheet() {
-    const QColor on_primary = Qt::white;
     const QColor input_edge = background.lighter(150);
     const std::pair<const char*, QString> values[] = {
         {"{primary}", css(primary)},
@@ -69,7 +74,7 @@ QString style_sheet() {
         {"{hover}", css(primary.lighter(112))},
         {"{pressed}", css(primary.darker(118))},
         {"{inactive}", css(blend(primary, background, 0.5))},
-        {"{inactive_text}", css(blend(on_primary, background, 0.5))},
+        {"{inactive_text}", css(inactive_text())},
         {"{grey}", css(QColor(0x80, 0x80, 0x80))},
         {"{text}", css(text)},
         {"{input_base}", css(background.darker(125))},
@@ -162,6 +167,13 @@ void style_input(QLineEdit& input) {
     // Qt cuts a field's text at 32767 characters by default, silently: a long message or
     // a pasted text would lose its end.
     input.setMaxLength(std::numeric_limits<int>::max());
+}
+
+QColor button_text_colour(const QPushButton& button) {
+    if (button.property("look").toString() == QLatin1String("current_channel")) {
+        return Qt::black;
+    }
+    return button.isEnabled() ? on_primary : inactive_text();
 }
 
 QString literal_button_text(const QString& content) {

@@ -63,6 +63,9 @@ void style_button(QPushButton& button, ButtonLook look, int text_size = default_
 // any length.
 void style_input(QLineEdit& input);
 
+// The colour the button's look gives its text.
+QColor button_text_colour(const QPushButton& button);
+
 // Button text that shows `text` literally: '&' would otherwise mark a shortcut key.
 QString literal_button_text(const QString& text);
 

@@ -24,9 +24,15 @@ Task fetch_image(std::string url, const std::string& tls_ca_file) {
 Task to_task(ConnOutcome outcome, const HttpSettings& http) {
     Task::Batch batch;
     // Most messages need nothing: an empty batch takes no allocation.
-    batch.tasks.reserve(outcome.fetch_urls.size() + (outcome.exit_status ? 1 : 0));
+    batch.tasks.reserve(outcome.fetch_urls.size() + (outcome.exit_status ? 1 : 0) +
+                        (outcome.arrival ? 1 : 0));
     for (auto& url : outcome.fetch_urls) {
         batch.tasks.push_back(fetch_image(std::move(url), http.tls_ca_file));
+    }
+    if (outcome.arrival) {
+        batch.tasks.emplace_back(Task::Arrived{outcome.arrival->channel_id,
+                                               std::move(outcome.arrival->author),
+                                               std::move(outcome.arrival->content)});
     }
     if (outcome.exit_status) {
         batch.tasks.emplace_back(Task::Exit{*outcome.exit_status});
@@ -93,8 +99,12 @@ Task update(State& state, Message message) {
                 }
                 return task;
             },
-            [&](msg::OpenCreateChannelModal&) -> Task {
+            [&](msg::OpenCreateChannelModal& m) -> Task {
                 state.create_channel_modal = CreateChannelModal{};
+                // The form's one field is the first in its focus chain.
+                if (m.focus_name) {
+                    return Task::FocusNext{};
+                }
                 return Task::None{};
             },
             [&](msg::ModalMessage& m) -> Task {
