@@ -1,5 +1,9 @@
 #include "images/downloader.hpp"
 
+#include <sys/resource.h>
+#include <algorithm>
+#include <cctype>
+#include <deque>
 #include <map>
 
 #include "http/curl_common.hpp"
@@ -7,17 +11,49 @@
 #include "images/request_url.hpp"
 
 namespace images {
+namespace {
+
+// The transfers at once shared among hosts, and the most one host may have.
+constexpr std::size_t shared_transfers = 64;
+constexpr std::size_t most_per_host = 8;
+
+// The host a url names, as the text from its start to the end of the authority
+// (scheme, user, host and port): transfers are shared among these. A url without
+// "://" is a host of its own; it fails at once.
+std::string host_of(const std::string& url) {
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) {
+        return url;
+    }
+    const std::size_t end = url.find_first_of("/?#", scheme_end + 3);
+    std::string host = url.substr(0, end);
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return host;
+}
+
+// Every host waiting has a connection of its own, so the most transfers at once follow
+// the descriptors the process may open, half of them left to the rest of the program.
+std::size_t most_transfers() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 512;
+    }
+    return std::max<std::size_t>(shared_transfers, static_cast<std::size_t>(limit.rlim_cur) / 2);
+}
+
+}  // namespace
 
 // The multi handle and the thread that alone drives it; other threads only queue
 // requests and wake it.
 class Downloader::Loop {
   public:
     Loop(DownloadLimits limits, curl_common::Multi multi)
-        : limits_(limits), multi_(std::move(multi)) {
+        : limits_(limits), multi_(std::move(multi)), most_transfers_(most_transfers()) {
         CURLM* m = multi_.get();
-        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
-        curl_multi_setopt(m, CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
-        curl_multi_setopt(m, CURLMOPT_MAXCONNECTS, 64L);
+        // The per-host limit is libcurl's as well; the total is shared out here.
+        curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(most_per_host));
+        curl_multi_setopt(m, CURLMOPT_MAXCONNECTS, static_cast<long>(shared_transfers));
         curl_multi_setopt(m, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
         thread_ = std::thread([this] { run(); });
     }
@@ -47,7 +83,12 @@ class Downloader::Loop {
         curl_common::Easy easy;
         Body body;
         Done done;
+        std::string host;
         char error[CURL_ERROR_SIZE] = {};
+    };
+    struct Host {
+        std::deque<Request> waiting;
+        std::size_t running = 0;
     };
 
     void run() {
@@ -60,17 +101,48 @@ class Downloader::Loop {
                 requests.swap(incoming_);
             }
             for (Request& request : requests) {
-                start(std::move(request));
+                std::string host = host_of(request.url);
+                hosts_[host].waiting.push_back(std::move(request));
             }
+            start_waiting();
             int running = 0;
             curl_multi_perform(multi_.get(), &running);
-            finish_done();
+            if (finish_done()) {
+                // Their places go to the downloads waiting, at once.
+                continue;
+            }
             // Wakes for socket activity, for libcurl's own timers and for new requests.
             curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
         }
     }
 
-    void start(Request request) {
+    // Shares the transfers among the hosts with downloads waiting or running, taking
+    // the hosts in turn from where the last pass ended.
+    void start_waiting() {
+        if (hosts_.empty()) {
+            return;
+        }
+        const std::size_t share =
+            std::clamp<std::size_t>(shared_transfers / hosts_.size(), 1, most_per_host);
+        auto it = hosts_.upper_bound(last_host_);
+        for (std::size_t visited = 0, count = hosts_.size();
+             visited < count && transfers_.size() < most_transfers_; ++visited) {
+            if (it == hosts_.end()) {
+                it = hosts_.begin();
+            }
+            Host& host = it->second;
+            while (!host.waiting.empty() && host.running < share &&
+                   transfers_.size() < most_transfers_) {
+                Request request = std::move(host.waiting.front());
+                host.waiting.pop_front();
+                start(it->first, std::move(request));
+            }
+            last_host_ = it->first;
+            it = host.waiting.empty() && host.running == 0 ? hosts_.erase(it) : std::next(it);
+        }
+    }
+
+    void start(const std::string& host, Request request) {
         auto transfer = std::make_unique<Transfer>();
         transfer->easy =
             curl_common::make_easy(request_url(request.url), request.ca_file, transfer->error);
@@ -81,14 +153,18 @@ class Downloader::Loop {
         CURL* handle = transfer->easy.get();
         set_download_options(handle, limits_, transfer->body);
         transfer->done = std::move(request.done);
+        transfer->host = host;
         if (curl_multi_add_handle(multi_.get(), handle) != CURLM_OK) {
             transfer->done(std::nullopt);
             return;
         }
+        ++hosts_[host].running;
         transfers_.emplace(handle, std::move(transfer));
     }
 
-    void finish_done() {
+    // True when some transfer finished.
+    bool finish_done() {
+        bool finished = false;
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
             if (message->msg != CURLMSG_DONE)
@@ -101,21 +177,29 @@ class Downloader::Loop {
                 continue;
             std::unique_ptr<Transfer> transfer = std::move(found->second);
             transfers_.erase(found);
+            finished = true;
+            if (auto host = hosts_.find(transfer->host); host != hosts_.end()) {
+                --host->second.running;
+            }
             if (result == CURLE_OK) {
                 transfer->done(std::move(transfer->body.bytes));
             } else {
                 transfer->done(std::nullopt);
             }
         }
+        return finished;
     }
 
     const DownloadLimits limits_;
     curl_common::Multi multi_;
+    const std::size_t most_transfers_;
     std::mutex mutex_;
     std::vector<Request> incoming_;
     bool stopping_ = false;
     // Only the loop's thread touches these.
     std::map<CURL*, std::unique_ptr<Transfer>> transfers_;
+    std::map<std::string, Host> hosts_;
+    std::string last_host_;
     std::thread thread_;
 };
 

@@ -12,13 +12,18 @@
 
 namespace images {
 
-// Picture downloads on one thread of their own, which drives a libcurl multi handle:
-// every transfer waits inside libcurl for a connection (at most 8 at once to one host,
-// 64 in all), connections, DNS answers and TLS sessions are kept and reused, and a
-// host that offers HTTP/2 gets the transfers multiplexed over few connections. Each
-// download is set up like a blocking fetch (http and https only, also after redirects;
-// at most 10 redirects; the limits' timeouts and body cap). Nothing is ever dropped
-// from the queue: every request ends with its `done` called once.
+// Picture downloads on one thread of their own, which drives a libcurl multi handle.
+// Connections, DNS answers and TLS sessions are kept and reused, and a host that
+// offers HTTP/2 gets its transfers multiplexed over few connections. Each download is
+// set up like a blocking fetch (http and https only, also after redirects; at most 10
+// redirects; the limits' timeouts and body cap). Nothing is ever dropped from the
+// queue: every request ends with its `done` called once.
+//
+// Slow or silent hosts never hold back a healthy one: the 64 transfers at once are
+// shared among the hosts that have downloads waiting or running, and every such host
+// has at least one running (at most 8), however many others there are. A host that
+// never answers costs one connection until its timeouts end it, never a turn of
+// another host. (Ports count as hosts of their own.)
 //
 // libcurl and the thread are started by the first request, not before.
 class Downloader {

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QSizeF>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -56,34 +57,48 @@ bool picture_shown(QSizeF size) {
     return false;
 }
 
-// Eight hosts that never answer and eight that send a byte a second take the
-// downloads they are asked for, and nothing more: a picture from a healthy host that
-// comes afterwards is fetched and shown at once.
-TEST(HostilePictures, StalledHostsDoNotHoldBackAHealthyOne) {
+// Waits up to `limit` for `done`; true when it came.
+template <typename Done>
+bool within(std::chrono::milliseconds limit, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// One message naming 64 hosts that send an endless body at 2 KiB/s (above the speed
+// floor, so no timeout ends them), 100 hosts that never answer, and last a healthy
+// one: every slow host has its request, and so does the healthy one, at once rather
+// than after the slow transfers (minutes) or the connect timeout (15 s).
+TEST(HostilePictures, SlowAndSilentHostsDoNotHoldBackAHealthyOne) {
     std::vector<std::unique_ptr<hostile::SilentHost>> silent;
-    std::vector<std::unique_ptr<hostile::TricklingHost>> trickling;
-    std::string stalled_tags;
-    for (int i = 0; i < 8; ++i) {
+    std::vector<std::unique_ptr<hostile::TricklingHost>> slow;
+    std::string content;
+    for (int i = 0; i < 64; ++i) {
+        slow.push_back(std::make_unique<hostile::TricklingHost>(2048));
+        content += "<image:" + slow.back()->url("/slow.png") + ">";
+    }
+    for (int i = 0; i < 100; ++i) {
         silent.push_back(std::make_unique<hostile::SilentHost>());
-        trickling.push_back(std::make_unique<hostile::TricklingHost>());
-        stalled_tags += "<image:" + silent.back()->url("/s.png") + ">";
-        stalled_tags += "<image:" + trickling.back()->url("/t.png") + ">";
+        content += "<image:" + silent.back()->url("/silent.png") + ">";
     }
     hostile::PictureHost healthy(hostile::png_of(4, 4), 0ms);
+    content += "<image:" + healthy.url("/healthy.png") + ">";
     LiveSession session;
     session.run([&] {
-        session.server().send_line(hostile::new_message_line(1, 1, stalled_tags));
-        // Each trickling host has its request, so every stalled download is running.
-        for (const auto& host : trickling) {
-            const auto deadline = std::chrono::steady_clock::now() + 30s;
-            while (host->requests() == 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(10ms);
-            }
-            ASSERT_EQ(host->requests(), 1);
-        }
-        session.server().send_line(
-            hostile::new_message_line(2, 1, "<image:" + healthy.url("/healthy.png") + ">"));
-        EXPECT_TRUE(session.client().wait_on_gui([] { return picture_shown(QSizeF(4, 4)); }, 5s));
+        session.server().send_line(hostile::new_message_line(1, 1, content));
+        EXPECT_TRUE(within(hostile::pace_bound(2000ms), [&] { return healthy.requests() == 1; }));
+        EXPECT_TRUE(session.client().wait_on_gui([] { return picture_shown(QSizeF(4, 4)); },
+                                                 hostile::pace_bound(5000ms)));
+        // Every slow host has its transfer running too, none waiting for another's.
+        EXPECT_TRUE(within(hostile::pace_bound(5000ms), [&] {
+            return std::all_of(slow.begin(), slow.end(),
+                               [](const auto& host) { return host->requests() == 1; });
+        }));
     });
     EXPECT_EQ(healthy.requests(), 1);
 }

@@ -1,12 +1,24 @@
 #include "hostile/stalling_hosts.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
 namespace hostile {
+namespace {
 
-TricklingHost::TricklingHost() : thread_([this] { serve(); }) {}
+// One chunk of a chunked body: its size in hex, its bytes.
+std::string chunk_of(std::size_t bytes) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", bytes);
+    return size + std::string(bytes, 'x') + "\r\n";
+}
+
+}  // namespace
+
+TricklingHost::TricklingHost(std::size_t bytes_per_second)
+    : each_second_(chunk_of(bytes_per_second)), thread_([this] { serve(); }) {}
 
 TricklingHost::~TricklingHost() {
     stopping_ = true;
@@ -25,12 +37,12 @@ void TricklingHost::serve() {
             while ((line = peer.read_line()) && !line->empty() && *line != "\r") {
             }
             ++requests_;
-            peer.send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            peer.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
             peers.push_back(std::move(peer));
         }
         if (std::chrono::steady_clock::now() >= next_byte) {
             for (loopback::LinePeer& peer : peers) {
-                peer.send("x");
+                peer.send(each_second_);
             }
             next_byte += 1s;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -18,11 +19,11 @@ class SilentHost {
     loopback::LineListener server_;
 };
 
-// A picture host that answers every request with a head announcing a megabyte and
-// then sends its body one byte a second, for as long as it lives.
+// A picture host that answers every request with a chunked body that never ends,
+// `bytes_per_second` bytes a second, for as long as it lives.
 class TricklingHost {
   public:
-    TricklingHost();
+    explicit TricklingHost(std::size_t bytes_per_second = 1);
     ~TricklingHost();
     TricklingHost(const TricklingHost&) = delete;
     TricklingHost& operator=(const TricklingHost&) = delete;
@@ -34,6 +35,7 @@ class TricklingHost {
     void serve();
 
     loopback::LineListener server_;
+    std::string each_second_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;
