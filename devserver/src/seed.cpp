@@ -76,7 +76,9 @@ void seed_demo(ChatStore& store, Accounts& accounts, const SeedSettings& setting
     s.say(pictures, 3h,
           "A long message that wraps: the picture host draws its pictures when it starts, so "
           "every run serves the same four images, and the client downloads each one the first "
-          "time a message names it. Pictures that fail to download keep their loading image. " +
+          "time a message names it. A picture its host answers with an error page, as the one "
+          "that is gone, is kept like any other and drawn as an empty slot; only one that "
+          "cannot be downloaded at all keeps its loading image. " +
               image("cat.png") + " The text goes on after the picture for a few more words.");
 
     auto svenska = store.create_channel("svenska").id;

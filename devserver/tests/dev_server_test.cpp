@@ -257,7 +257,10 @@ TEST_F(ServerTest, SeededPicturesAreServedFromThisRunsPort) {
     EXPECT_EQ(cat.status, 200);
     EXPECT_EQ(cat.body, "cat bytes");
     EXPECT_EQ(cat.content_type, "image/png");
-    EXPECT_EQ(http_request("GET", host + "/images/missing.png").status, 404);
+    // The seeded text says so: the client keeps this error page and draws an empty slot.
+    auto missing = http_request("GET", host + "/images/missing.png");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.body.empty());
     EXPECT_EQ(http_request("GET", host + "/cat.png").status, 404);
     EXPECT_TRUE(logged("picture host: GET /images/cat.png 200"));
     EXPECT_TRUE(logged("picture host: GET /images/missing.png 404"));
