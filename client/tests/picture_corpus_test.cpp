@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -123,6 +124,20 @@ void expect_drawn_like_the_reference(const QImage& pixels, const Entry& entry, q
     }
 }
 
+bool same_pixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format() ||
+        a.devicePixelRatio() != b.devicePixelRatio()) {
+        return false;
+    }
+    const auto row_bytes = static_cast<std::size_t>(a.width()) * 4;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row_bytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(PictureCorpus, EveryFormIsDrawnUprightOrNotAtAllSilentlyWithinTheBudget) {
     const Corpus& c = corpus();
     ASSERT_GT(c.entries.size(), 150u) << "the corpus was not made";
@@ -139,7 +154,12 @@ TEST(PictureCorpus, EveryFormIsDrawnUprightOrNotAtAllSilentlyWithinTheBudget) {
         // Made again from the kept bytes for a sharper screen, as after a move.
         const bool remade = images::remake_pixels(handle, {.device_pixel_ratio = 2});
         const QImage sharper = handle->pixels();
+        handle->drop_pixels();
+        const QImage restored = images::restore_pixels(handle, true);
         EXPECT_EQ(output.take(), "") << entry.name;
+        // Past the budget only the compact form is left: it gives the same pixels back
+        // (without the colour space a decoder notes, which the painter does not use).
+        EXPECT_TRUE(same_pixels(restored, sharper)) << entry.name;
         EXPECT_LE(budget->in_use(), budget->capacity()) << entry.name;
         if (entry.valid) {
             EXPECT_EQ(handle->size(), entry.size) << entry.name;
