@@ -131,15 +131,16 @@ void BM_MultiHandle(benchmark::State& state) {
     for (auto _ : state) {
         Finish finish;
         for (int i = 0; i < kPictures; ++i) {
-            downloader.fetch(h.url(i), h.ca_file(), [&](std::optional<std::string> body) {
-                if (!body) {
-                    finish.one(nullptr);
-                    return;
-                }
-                decoders.start([&finish, bytes = std::move(*body)] {
-                    finish.one(images::make_handle(bytes));
-                });
-            });
+            downloader.fetch(h.url(i), h.ca_file(),
+                             [&](std::optional<std::string> body, images::PictureBudget::Hold) {
+                                 if (!body) {
+                                     finish.one(nullptr);
+                                     return;
+                                 }
+                                 decoders.start([&finish, bytes = std::move(*body)] {
+                                     finish.one(images::make_handle(bytes));
+                                 });
+                             });
         }
         finish.all.get_future().wait();
         decoded = finish.decoded;

@@ -34,9 +34,10 @@ struct OnTheMultiHandle {
     explicit OnTheMultiHandle(images::DownloadLimits limits = {}) : downloader_(limits) {}
     std::optional<std::string> operator()(const std::string& url, const std::string& ca_file) {
         std::promise<std::optional<std::string>> result;
-        downloader_.fetch(url, ca_file, [&](std::optional<std::string> body) {
-            result.set_value(std::move(body));
-        });
+        downloader_.fetch(url, ca_file,
+                          [&](std::optional<std::string> body, images::PictureBudget::Hold) {
+                              result.set_value(std::move(body));
+                          });
         return result.get_future().get();
     }
     images::Downloader downloader_;
@@ -240,18 +241,22 @@ TEST(Downloader, AnswersEveryRequestOnceWithItsOwnBody) {
     images::Downloader downloader;
     for (int i = 0; i < kCount; ++i) {
         const std::string path = "/p" + std::to_string(i);
-        downloader.fetch(server.url(path), "", [&, i](std::optional<std::string> body) {
-            std::lock_guard lock(mutex);
-            answers.insert(body == "body " + std::to_string(i) ? "right" : "wrong");
-            if (answers.size() == kCount) {
-                all_done.set_value();
-            }
-        });
+        downloader.fetch(
+            server.url(path), "",
+            [&, i](std::optional<std::string> body, images::PictureBudget::Hold) {
+                std::lock_guard lock(mutex);
+                answers.insert(body == "body " + std::to_string(i) ? "right" : "wrong");
+                if (answers.size() == kCount) {
+                    all_done.set_value();
+                }
+            });
     }
     // One that fails at once is answered too.
     std::promise<std::optional<std::string>> refused;
     downloader.fetch("ftp://127.0.0.1:1/x", "",
-                     [&](std::optional<std::string> body) { refused.set_value(std::move(body)); });
+                     [&](std::optional<std::string> body, images::PictureBudget::Hold) {
+                         refused.set_value(std::move(body));
+                     });
     EXPECT_EQ(refused.get_future().get(), std::nullopt);
     ASSERT_EQ(all_done.get_future().wait_for(60s), std::future_status::ready);
     std::lock_guard lock(mutex);

@@ -36,7 +36,8 @@ void exit_process(int status) {
 }
 
 Runtime::Runtime(std::size_t picture_budget)
-    : picture_budget_(std::make_shared<images::PictureBudget>(picture_budget)) {
+    : picture_budget_(std::make_shared<images::PictureBudget>(picture_budget)),
+      downloader_(images::DownloadLimits{}, picture_budget_) {
 #ifdef __GLIBC__
     // A message may be megabytes, made on one thread and freed on another. Past its
     // first free of such a buffer glibc raises the size it maps on its own to 32 MiB,
@@ -149,13 +150,18 @@ void Runtime::fetch_image(Task::Fetch fetch) {
     std::string url = fetch.url;
     downloader_.fetch(
         std::move(url), std::move(fetch.tls_ca_file),
-        [this, form, url = fetch.url](std::optional<std::string> body) {
+        [this, form, url = fetch.url](std::optional<std::string> body,
+                                      images::PictureBudget::Hold held) {
             if (!body) {
                 dispatch(msg::ImageFetched{url, std::nullopt});
                 return;
             }
-            decode_pool_.start([this, form, url, bytes = std::move(*body)] {
-                dispatch(msg::ImageFetched{url, images::make_handle(bytes, form, picture_budget_)});
+            // The body counts in the budget until it is decoded.
+            auto counted = std::make_shared<images::PictureBudget::Hold>(std::move(held));
+            decode_pool_.start([this, form, url, bytes = std::move(*body), counted] {
+                images::ImageHandle handle = images::make_handle(bytes, form, picture_budget_);
+                counted->release();
+                dispatch(msg::ImageFetched{url, std::move(handle)});
             });
         });
 }

@@ -23,6 +23,7 @@ struct Library {
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_pause) easy_pause = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
     decltype(&::curl_url) url = nullptr;
@@ -60,6 +61,7 @@ Library load() {
                           bind(handle, lib.easy_getinfo, "curl_easy_getinfo") &&
                           bind(handle, lib.easy_cleanup, "curl_easy_cleanup") &&
                           bind(handle, lib.easy_strerror, "curl_easy_strerror") &&
+                          bind(handle, lib.easy_pause, "curl_easy_pause") &&
                           bind(handle, lib.slist_append, "curl_slist_append") &&
                           bind(handle, lib.slist_free_all, "curl_slist_free_all") &&
                           bind(handle, lib.url, "curl_url") &&
@@ -161,6 +163,10 @@ void curl_easy_cleanup(CURL* handle) {
 
 const char* curl_easy_strerror(CURLcode code) {
     return curl().loaded() ? curl().easy_strerror(code) : "libcurl could not be loaded";
+}
+
+CURLcode curl_easy_pause(CURL* handle, int bitmask) {
+    return curl().loaded() ? curl().easy_pause(handle, bitmask) : CURLE_FAILED_INIT;
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {

@@ -1,5 +1,7 @@
 #include "images/download_options.hpp"
 
+#include <algorithm>
+
 namespace images {
 namespace {
 
@@ -8,6 +10,21 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
     const std::size_t bytes = size * count;
     if (bytes > body->max_bytes - body->bytes.size()) {
         return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+    }
+    const std::size_t needed = body->bytes.size() + bytes;
+    if (body->hold && needed > body->bytes.capacity()) {
+        // What the string will take is held before it takes it.
+        const std::size_t grown =
+            std::min(std::max(needed, 2 * body->bytes.capacity()), body->max_bytes);
+        const std::size_t more = grown > body->hold.bytes() ? grown - body->hold.bytes() : 0;
+        if (body->overdraft) {
+            body->hold.grow(more);
+        } else if (!body->hold.try_grow(more)) {
+            // libcurl keeps the data and hands it over again once unpaused.
+            body->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        body->bytes.reserve(grown);
     }
     body->bytes.append(data, bytes);
     return bytes;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -13,9 +14,15 @@
 namespace images {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The transfers at once shared among hosts, and the most one host may have.
 constexpr std::size_t shared_transfers = 64;
 constexpr std::size_t most_per_host = 8;
+// A paused transfer goes on once this much is free of holds and decodes.
+constexpr std::size_t room_to_go_on = std::size_t{256} << 10;
+// With every body paused this long, the largest goes on past the budget.
+constexpr auto stuck_after = std::chrono::milliseconds(300);
 
 // The host a url names, as the text from its start to the end of the authority
 // (scheme, user, host and port): transfers are shared among these. A url without
@@ -48,8 +55,11 @@ std::size_t most_transfers() {
 // requests and wake it.
 class Downloader::Loop {
   public:
-    Loop(DownloadLimits limits, curl_common::Multi multi)
-        : limits_(limits), multi_(std::move(multi)), most_transfers_(most_transfers()) {
+    Loop(DownloadLimits limits, std::shared_ptr<PictureBudget> budget, curl_common::Multi multi)
+        : limits_(limits),
+          budget_(std::move(budget)),
+          multi_(std::move(multi)),
+          most_transfers_(most_transfers()) {
         CURLM* m = multi_.get();
         // The per-host limit is libcurl's as well; the total is shared out here.
         curl_multi_setopt(m, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(most_per_host));
@@ -107,12 +117,15 @@ class Downloader::Loop {
             start_waiting();
             int running = 0;
             curl_multi_perform(multi_.get(), &running);
-            if (finish_done()) {
+            const bool finished = finish_done();
+            const bool any_paused = go_on_with_paused();
+            if (finished) {
                 // Their places go to the downloads waiting, at once.
                 continue;
             }
-            // Wakes for socket activity, for libcurl's own timers and for new requests.
-            curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+            // Wakes for socket activity, for libcurl's own timers and for new requests;
+            // paused bodies look for room as other threads free it.
+            curl_multi_poll(multi_.get(), nullptr, 0, any_paused ? 50 : 1000, nullptr);
         }
     }
 
@@ -147,15 +160,18 @@ class Downloader::Loop {
         transfer->easy =
             curl_common::make_easy(request_url(request.url), request.ca_file, transfer->error);
         if (!transfer->easy) {
-            request.done(std::nullopt);
+            request.done(std::nullopt, {});
             return;
         }
         CURL* handle = transfer->easy.get();
+        if (budget_) {
+            transfer->body.hold = budget_->hold(0);
+        }
         set_download_options(handle, limits_, transfer->body);
         transfer->done = std::move(request.done);
         transfer->host = host;
         if (curl_multi_add_handle(multi_.get(), handle) != CURLM_OK) {
-            transfer->done(std::nullopt);
+            transfer->done(std::nullopt, {});
             return;
         }
         ++hosts_[host].running;
@@ -182,15 +198,65 @@ class Downloader::Loop {
                 --host->second.running;
             }
             if (result == CURLE_OK) {
-                transfer->done(std::move(transfer->body.bytes));
+                transfer->done(std::move(transfer->body.bytes), std::move(transfer->body.hold));
             } else {
-                transfer->done(std::nullopt);
+                transfer->done(std::nullopt, {});
             }
         }
         return finished;
     }
 
+    // Lets paused transfers go on while there is room; true when some stay paused.
+    bool go_on_with_paused() {
+        std::vector<Transfer*> paused;
+        bool overdrawn = false;
+        for (auto& [handle, transfer] : transfers_) {
+            if (transfer->body.paused) {
+                paused.push_back(transfer.get());
+            }
+            overdrawn = overdrawn || transfer->body.overdraft;
+        }
+        if (paused.empty()) {
+            stuck_since_.reset();
+            return false;
+        }
+        const auto now = Clock::now();
+        bool went_on = false;
+        for (Transfer* transfer : paused) {
+            if (budget_->committed() + room_to_go_on > budget_->capacity()) {
+                break;
+            }
+            went_on = go_on(*transfer) || went_on;
+        }
+        if (went_on || overdrawn) {
+            stuck_since_.reset();
+        } else if (!stuck_since_) {
+            stuck_since_ = now;
+        } else if (now - *stuck_since_ >= stuck_after) {
+            // Holds fill the budget and none frees: the body nearest its end, as far as
+            // can be told, goes on alone.
+            Transfer* largest = *std::max_element(
+                paused.begin(), paused.end(), [](const Transfer* a, const Transfer* b) {
+                    return a->body.bytes.size() < b->body.bytes.size();
+                });
+            largest->body.overdraft = true;
+            go_on(*largest);
+            stuck_since_.reset();
+        }
+        return std::any_of(transfers_.begin(), transfers_.end(),
+                           [](const auto& item) { return item.second->body.paused; });
+    }
+
+    // Unpauses `transfer`; libcurl hands it what it kept at once, which may pause it
+    // again. True when it stayed going.
+    static bool go_on(Transfer& transfer) {
+        transfer.body.paused = false;
+        curl_easy_pause(transfer.easy.get(), CURLPAUSE_CONT);
+        return !transfer.body.paused;
+    }
+
     const DownloadLimits limits_;
+    const std::shared_ptr<PictureBudget> budget_;
     curl_common::Multi multi_;
     const std::size_t most_transfers_;
     std::mutex mutex_;
@@ -200,10 +266,12 @@ class Downloader::Loop {
     std::map<CURL*, std::unique_ptr<Transfer>> transfers_;
     std::map<std::string, Host> hosts_;
     std::string last_host_;
+    std::optional<Clock::time_point> stuck_since_;
     std::thread thread_;
 };
 
-Downloader::Downloader(DownloadLimits limits) : limits_(limits) {}
+Downloader::Downloader(DownloadLimits limits, std::shared_ptr<PictureBudget> budget)
+    : limits_(limits), budget_(std::move(budget)) {}
 
 Downloader::~Downloader() = default;
 
@@ -214,10 +282,10 @@ void Downloader::fetch(std::string url, std::string ca_file, Done done) {
         curl_common::Multi multi = curl_common::make_multi();
         if (!multi) {
             // Without libcurl no download can succeed.
-            request.done(std::nullopt);
+            request.done(std::nullopt, {});
             return;
         }
-        loop_ = std::make_unique<Loop>(limits_, std::move(multi));
+        loop_ = std::make_unique<Loop>(limits_, budget_, std::move(multi));
     }
     loop_->push(std::move(request));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "images/download_limits.hpp"
+#include "images/picture_budget.hpp"
 
 namespace images {
 
@@ -25,14 +26,22 @@ namespace images {
 // never answers costs one connection until its timeouts end it, never a turn of
 // another host. (Ports count as hosts of their own.)
 //
+// With a budget, every body is held in it as it grows and while it waits to be
+// decoded (the hold handed to `done`). A transfer whose body finds no room is paused
+// until holds and decodes leave room again; when none has been able to go on for a
+// while, the paused one with the largest body goes on past the budget, alone, so that
+// downloads never wait on each other for ever.
+//
 // libcurl and the thread are started by the first request, not before.
 class Downloader {
   public:
     // The whole body whatever the response status, or nothing when the download
-    // failed. Called on the download thread: hand anything slow to other threads.
-    using Done = std::function<void(std::optional<std::string> body)>;
+    // failed; `held` counts the body in the budget until released or destroyed.
+    // Called on the download thread: hand anything slow to other threads.
+    using Done = std::function<void(std::optional<std::string> body, PictureBudget::Hold held)>;
 
-    explicit Downloader(DownloadLimits limits = {});
+    explicit Downloader(DownloadLimits limits = {},
+                        std::shared_ptr<PictureBudget> budget = nullptr);
     // Stops the thread; transfers not yet finished are abandoned without a `done`.
     ~Downloader();
     Downloader(const Downloader&) = delete;
@@ -51,6 +60,7 @@ class Downloader {
     class Loop;
 
     DownloadLimits limits_;
+    std::shared_ptr<PictureBudget> budget_;
     std::mutex mutex_;
     std::unique_ptr<Loop> loop_;  // made by the first request
 };

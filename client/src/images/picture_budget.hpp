@@ -38,6 +38,8 @@ class PictureBudget : public std::enable_shared_from_this<PictureBudget> {
         Hold& operator=(const Hold&) = delete;
 
         std::size_t bytes() const { return bytes_; }
+        // Whether it counts against a budget at all.
+        explicit operator bool() const { return budget_ != nullptr; }
         // Holds `more` besides, making room from what pictures keep; past the budget
         // when holds and decodes alone fill it.
         void grow(std::size_t more);

@@ -103,6 +103,72 @@ TEST(HostilePictures, SlowAndSilentHostsDoNotHoldBackAHealthyOne) {
     EXPECT_EQ(healthy.requests(), 1);
 }
 
+// A PNG of `width` × `height` whose middle is `colour`. Noisy, it takes about as many
+// bytes as its pixels; plain, a few hundred.
+std::string png_with_middle(int width, int height, QColor colour, bool noisy) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    if (noisy) {
+        std::mt19937 random(static_cast<std::uint32_t>(colour.rgb()));
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                row[x] = random() | 0xff000000u;
+            }
+        }
+        for (int y = height / 2 - 10; y < height / 2 + 10; ++y) {
+            for (int x = width / 2 - 10; x < width / 2 + 10; ++x) {
+                image.setPixelColor(x, y, colour);
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A burst of 1000 distinct 1.9 MB pictures, 30 times what the budget holds, in one
+// message: bodies downloading and waiting to be decoded count in the budget, so the
+// downloads wait for the decodes, and the peak stays within the budget, the compact
+// forms and a margin over the idle client. Every picture is shown in the end.
+TEST(HostilePictures, ABurstOfLargeBodiesStaysWithinTheBudget) {
+    static constexpr std::size_t count = 1000;
+    constexpr std::size_t budget = std::size_t{56} << 20;
+    // Noisy pixels hardly compress: 740 x 740 is about 1.9 MB of PNG.
+    const std::string body = png_with_middle(740, 740, QColor(Qt::darkCyan), true);
+    hostile::PictureHost host(body, 0ms);
+    LiveSession session(budget);
+    std::size_t idle = 0;
+    std::size_t compact = 0;
+    session.run([&] {
+        idle = hostile::own_resident_mib();
+        session.server().send_line(
+            hostile::new_message_line(1, 1, hostile::picture_tags(host, count)));
+        EXPECT_TRUE(session.client().wait_on_gui(
+            [] {
+                const auto block = hostile::first_painted_block();
+                return block && block->geometry.picture_slots.size() == count &&
+                       block->geometry.picture_slots.back().drawn.width() == 200;
+            },
+            60s));
+        EXPECT_TRUE(session.client().on_gui([&] {
+            for (const auto& [url, handle] : session.client().state().image_cache) {
+                compact += handle->compact() ? handle->compact()->bytes() : 0;
+            }
+        }));
+    });
+    EXPECT_EQ(host.requests(), count);
+    const std::size_t peak = hostile::own_peak_mib();
+    const std::size_t bound = idle + (budget >> 20) + (compact >> 20) + 150;
+    EXPECT_LT(peak, hostile::peak_bound_mib(bound));
+    RecordProperty("body_kb", static_cast<int>(body.size() >> 10));
+    RecordProperty("idle_mib", static_cast<int>(idle));
+    RecordProperty("peak_mib", static_cast<int>(peak));
+    RecordProperty("compact_mib", static_cast<int>(compact >> 20));
+}
+
 // Ten pictures of 200 × 160000 (275 KB each on the wire, 128 MB each decoded) and
 // three compressed SVGs that inflate to half a gigabyte each: the pictures within the
 // budget are shown, the bombs are refused, the memory stays bounded and the GUI thread
@@ -165,32 +231,6 @@ TEST(HostilePictures, TallPicturesAndCompressedBombsStayWithinTheBudget) {
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(400));
     RecordProperty("peak_mib", static_cast<int>(hostile::own_peak_mib()));
     RecordProperty("longest_stall_ms", static_cast<int>(session.client().longest_stall().count()));
-}
-
-// A PNG of `width` × `height` whose middle is `colour`. Noisy, it takes about as many
-// bytes as its pixels; plain, a few hundred.
-std::string png_with_middle(int width, int height, QColor colour, bool noisy) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    if (noisy) {
-        std::mt19937 random(static_cast<std::uint32_t>(colour.rgb()));
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                row[x] = random() | 0xff000000u;
-            }
-        }
-        for (int y = height / 2 - 10; y < height / 2 + 10; ++y) {
-            for (int x = width / 2 - 10; x < width / 2 + 10; ++x) {
-                image.setPixelColor(x, y, colour);
-            }
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
 }
 
 // The colour shown in the middle of message `id`'s first picture, when it is painted.
