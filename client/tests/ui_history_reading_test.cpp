@@ -434,6 +434,33 @@ TEST_F(HistoryReading, ScreenReadersSeeTheShownMessagesAsAList) {
     EXPECT_EQ(shown.front(), "alice 2024.05.01 kl 18: hello, 2 pictures");
 }
 
+// A message's links are its children, each named by its text and telling its target.
+TEST_F(HistoryReading, ScreenReadersSeeTheLinksOfAMessage) {
+    push("see https://example.org/a?b=1, or write to mailto:ann@example.org.", at(18, 0, 1));
+    push("no link here", at(18, 0, 2));
+    render();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&history());
+    paint();
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface* message = list->child(0);
+    ASSERT_EQ(message->childCount(), 2);
+    const std::pair<QString, QString> expected[] = {
+        {"https://example.org/a?b=1", "https://example.org/a?b=1"},
+        {"mailto:ann@example.org", "mailto:ann@example.org"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* link = message->child(i);
+        EXPECT_EQ(link->role(), QAccessible::Link);
+        EXPECT_EQ(link->parent(), message);
+        EXPECT_EQ(message->indexOfChild(link), i);
+        EXPECT_EQ(link->text(QAccessible::Name), expected[i].first);
+        EXPECT_EQ(link->text(QAccessible::Description), expected[i].second);
+        ASSERT_NE(link->hyperlinkInterface(), nullptr);
+        EXPECT_EQ(link->hyperlinkInterface()->anchorTarget(), expected[i].second);
+    }
+    EXPECT_EQ(list->child(1)->childCount(), 0);
+}
+
 }  // namespace
 
 #include "ui_history_reading_test.moc"

@@ -5,6 +5,9 @@ person using one would depend on. Run inside the D-Bus session the client runs i
 
 CHECK names a function below. Each waits (within a bound) for the tree to show what it
 expects and exits 1 with the tree printed when it never does."""
+import json
+import os
+import socket
 import subprocess
 import sys
 import time
@@ -136,17 +139,22 @@ def items_of(app):
     return [(role, name) for role, name, _ in entries(messages)]
 
 
-def send_with_keyboard(text):
-    """Types a message into the chat input and sends it, as a person would."""
+def click_chat_input():
+    """Puts the pointer on the chat input and clicks it: without a window manager the
+    keyboard follows the pointer."""
     window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Client - Qt$"],
                             capture_output=True, text=True, check=True).stdout.split()[0]
     geometry = dict(line.split("=") for line in subprocess.run(
         ["xdotool", "getwindowgeometry", "--shell", window],
         capture_output=True, text=True, check=True).stdout.split())
-    # No window manager: the keyboard follows the pointer, which rests on the input.
     subprocess.run(["xdotool", "mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
                     str(int(geometry["HEIGHT"]) - 15), "click", "1"], check=True)
     time.sleep(0.3)
+
+
+def send_with_keyboard(text):
+    """Types a message into the chat input and sends it, as a person would."""
+    click_chat_input()
     subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
 
@@ -187,6 +195,101 @@ def history():
             break
     app, _ = wait_for(f"the new message {text!r} as the last item", arrived)
     print(f"ok: {len(items_of(app))} messages shown, the last: {items_of(app)[-1][1]!r}")
+
+
+class OtherUser:
+    """Another user on the chat server, writing to the client's user over the wire."""
+
+    def __init__(self):
+        host, port = os.environ["CHAT_ADDRESS"].rsplit(":", 1)
+        self.sock = socket.create_connection((host, int(port)), timeout=BOUND_SECONDS)
+        self.lines = self.sock.makefile("r", encoding="utf-8")
+        self.send({"auth_token": os.environ["OTHER_TOKEN"]})
+        self.channels = {}
+        while not self.channels:
+            packet = json.loads(self.lines.readline())
+            if "server_data" in packet:
+                self.channels = {c["name"]: c["id"] for c in packet["server_data"]["channels"]}
+
+    def send(self, packet):
+        self.sock.sendall((json.dumps(packet) + "\n").encode())
+
+    def post(self, channel, text):
+        self.send({"message": {"channel_id": self.channels[channel], "content": text}})
+
+
+def top_level(app):
+    return next(app.getChildAtIndex(i) for i in range(app.childCount)
+                if app.getChildAtIndex(i).name == "Client - Qt")
+
+
+def reach():
+    """The window as a window holding the shown screen only; how many messages came to a
+    channel not shown, in its description; a message in the shown channel announced,
+    its links as links with their targets; Ctrl+N puts the focus in the new channel's
+    name."""
+    def main_screen(app):
+        window = top_level(app)
+        roles = [window.getChildAtIndex(i).getRoleName() for i in range(window.childCount)]
+        # Qt gives a top-level Window the role of a frame on AT-SPI, as toolkits do for a
+        # window with a title.
+        return window.getRole() == pyatspi.ROLE_FRAME and roles == ["filler", "notification"]
+
+    app, _ = wait_for("a window holding the main screen and the announcements", main_screen)
+    names = [n.name for n, _ in walk(top_level(app))]
+    for hidden in ("Waiting to to be authenticated...", "Username", "Password"):
+        if hidden in names:
+            raise SystemExit(f"FAIL: {hidden!r} of a screen not shown is in the tree")
+
+    def channel_items(app):
+        lst = find(app, pyatspi.ROLE_LIST, "Channels")
+        return {c.name: c for c in (lst.getChildAtIndex(i) for i in range(lst.childCount))}
+
+    _, items = wait_for("the channels", channel_items)
+    shown = next(name for name, c in items.items() if c.getState().contains(pyatspi.STATE_SELECTED))
+    other = OtherUser()
+    elsewhere = next(name for name in other.channels if name != shown)
+    other.post(elsewhere, "hello from elsewhere")
+    other.post(elsewhere, "and again")
+    wait_for(f"two new messages in {elsewhere!r}",
+             lambda app: channel_items(app)[elsewhere].description == "2 new messages")
+    if channel_items(application())[shown].description != "":
+        raise SystemExit("FAIL: the shown channel tells of new messages")
+
+    target = "https://example.org/read/by?a=reader"
+    other.post(shown, f"look at {target} please")
+
+    def announced(app):
+        window = top_level(app)
+        notice = window.getChildAtIndex(window.childCount - 1)
+        return notice.name == f"bob: look at {target} please"
+
+    wait_for("the message announced", announced)
+
+    def link_of_last(app):
+        messages = find(app, pyatspi.ROLE_LIST, "Messages")
+        last = messages.getChildAtIndex(messages.childCount - 1)
+        links = [last.getChildAtIndex(i) for i in range(last.childCount)]
+        return [(link.getRoleName(), link.name, link.description) for link in links] == [
+            ("link", target, target)]
+
+    wait_for("the link of the last message", link_of_last)
+
+    for attempt in range(5):
+        click_chat_input()
+        subprocess.run(["xdotool", "key", "ctrl+n"], check=True)
+
+        def name_field_focused(app):
+            for n, _ in walk(top_level(app)):
+                if n.getState().contains(pyatspi.STATE_FOCUSED) and n.name == "Channel Name":
+                    return n.getRole() == pyatspi.ROLE_TEXT
+            return False
+
+        found, _ = poll(name_field_focused, 10)
+        if found is not None:
+            break
+    wait_for("the focus in the create-channel form's name after Ctrl+N", name_field_focused)
+    print(f"ok: window, descriptions, announcement, link and Ctrl+N ({elsewhere!r}, {shown!r})")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "images/images.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/full_time.hpp"
+#include "ui/history_view/links.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/selection.hpp"
 
@@ -32,14 +33,83 @@ QString spoken_message(const StoredMessage& message) {
 
 namespace {
 
-// One shown message; it has no widget of its own.
+// A web or mail address in a shown message: a reader names it by its text and tells
+// where it leads, as it does for a link on a web page.
+class LinkItem : public QAccessibleInterface, public QAccessibleHyperlinkInterface {
+  public:
+    LinkItem(const QAccessibleInterface& message, const QString& text, const Link& link)
+        : message_(message), link_(link), anchor_(text.mid(link.start, link.length)) {}
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return message_.window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return const_cast<QAccessibleInterface*>(&message_);
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name:
+                return anchor_;
+            // AT-SPI as Qt serves it has no hyperlink interface: the target is read as
+            // the description.
+            case QAccessible::Description:
+                return anchorTarget();
+            default:
+                return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    // Where the message is: the link lies within it.
+    QRect rect() const override { return message_.rect(); }
+    QAccessible::Role role() const override { return QAccessible::Link; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.linked = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::HyperlinkInterface
+                   ? static_cast<QAccessibleHyperlinkInterface*>(this)
+                   : nullptr;
+    }
+
+    QString anchor() const override { return anchor_; }
+    QString anchorTarget() const override { return link_.url.toString(); }
+    int startIndex() const override { return static_cast<int>(link_.start); }
+    int endIndex() const override { return static_cast<int>(link_.start + link_.length); }
+
+  private:
+    const QAccessibleInterface& message_;
+    Link link_;
+    QString anchor_;
+};
+
+// One shown message; it has no widget of its own. Its links are its children.
 class MessageItem : public QAccessibleInterface {
   public:
     MessageItem(const AccessibleMessages& list, const StoredMessage& message, QRect place)
         : list_(list),
           name_(spoken_message(message)),
           full_time_(format_full_time(message.timestamp)),
-          place_(place) {}
+          place_(place) {
+        const QString text = block_text(message);
+        for (const Link& link : find_links(text)) {
+            links_.push_back(
+                QAccessible::registerAccessibleInterface(new LinkItem(*this, text, link)));
+        }
+    }
+    ~MessageItem() override {
+        for (const QAccessible::Id id : links_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+    MessageItem(const MessageItem&) = delete;
+    MessageItem& operator=(const MessageItem&) = delete;
 
     void move_to(QRect place) { place_ = place; }
 
@@ -50,9 +120,21 @@ class MessageItem : public QAccessibleInterface {
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(&list_.view());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        return QAccessible::accessibleInterface(links_[static_cast<std::size_t>(index)]);
+    }
+    int childCount() const override { return static_cast<int>(links_.size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            if (QAccessible::accessibleInterface(links_[i]) == child) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
     QString text(QAccessible::Text t) const override {
         switch (t) {
             case QAccessible::Name:
@@ -80,6 +162,7 @@ class MessageItem : public QAccessibleInterface {
     QString name_;
     QString full_time_;
     QRect place_;
+    std::vector<QAccessible::Id> links_;
 };
 
 // The history itself: a list of the shown messages. The scroll bar is left out; the
