@@ -33,8 +33,8 @@ struct ChannelMessages::Impl {
 
     void insert(ChatMessage&& message) {
         Key key = Key::of(message.timestamp, messages.size());
-        messages.push({message.id, users.keep(std::move(message.user), message.channel_id),
-                       texts.keep(message.content), StoredTimestamp(message.timestamp)});
+        messages.emplace(message.id, users.keep(std::move(message.user), message.channel_id),
+                         texts.keep(message.content), StoredTimestamp(message.timestamp));
         ++revision;
         if (size() == 0 || greatest < key) {
             greatest = key;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "history/history.hpp"
@@ -39,12 +41,16 @@ class MessageChunks {
         return chunks_[chunk][slot];
     }
 
-    // Stores the message as the next arrival.
-    const StoredMessage& push(const StoredMessage& message) {
+    // Stores the message made of `fields` as the next arrival. Built where it is
+    // kept: a copy of a record assembled on the stack field by field stalls on
+    // reading back what was just written in pieces.
+    template <typename... Fields>
+    const StoredMessage& emplace(Fields&&... fields) {
         auto [chunk, slot] = locate(size_);
         if (chunk == chunks_.size())
             add_chunk();
-        StoredMessage* stored = std::construct_at(chunks_[chunk] + slot, message);
+        auto* stored = ::new (static_cast<void*>(chunks_[chunk] + slot))
+            StoredMessage{std::forward<Fields>(fields)...};
         ++size_;
         return *stored;
     }
