@@ -21,6 +21,7 @@
 #include "ui/history_view/height_index.hpp"
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
+#include "ui/history_view/selection.hpp"
 
 using namespace history_view;
 
@@ -150,6 +151,54 @@ TEST(ShownText, IsTheTrimmedTextWithoutTagsClipped) {
         EXPECT_EQ(shown_text(content, 4), clip_text(whole, 4)) << content;
         EXPECT_EQ(message_text(content), whole) << content;
     }
+}
+
+// Messages at these minutes past 18, each with a text of its own.
+void store_at_minutes(ChannelMessages& channel, const std::vector<int>& minutes) {
+    for (const int minute : minutes) {
+        channel.insert(chat("m" + std::to_string(minute) + " text", at(18, minute, 0)));
+    }
+}
+
+// A message a slice, the text is the one made at once, whatever the ends.
+TEST(SelectedTextBuilder, MadeAMessageASliceIsTheTextMadeAtOnce) {
+    ChannelMessages channel;
+    store_at_minutes(channel, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    const std::vector<SelectionRange> ranges = {
+        {3, 1, 3, 4},   // inside one text
+        {2, -1, 2, 3},  // one message from its name line
+        {1, 2, 8, 3},   // mid-text to mid-text
+        {0, -1, 9, 9},  // everything
+        {4, 8, 5, -1},  // from a text's end to the next name line
+    };
+    for (const SelectionRange& range : ranges) {
+        SelectedTextBuilder builder(channel, range);
+        std::size_t slices = 1;
+        while (!builder.advance(0)) {
+            ++slices;
+        }
+        EXPECT_EQ(builder.take(), selected_text(channel, range))
+            << range.first << "-" << range.last;
+        EXPECT_EQ(slices, range.last - range.first + 1) << range.first << "-" << range.last;
+    }
+}
+
+// Messages stored between slices: one that lands ahead of the part made and inside the
+// ends is taken; one before the range, one behind the part made and one after the last
+// end are not, and nothing is taken twice.
+TEST(SelectedTextBuilder, TakesMessagesStoredMeanwhileOnlyAheadOfThePartMade) {
+    ChannelMessages channel;
+    store_at_minutes(channel, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    SelectedTextBuilder builder(channel, {1, 2, 8, 3});  // minutes 20 to 90
+    for (int made = 0; made < 3; ++made) {
+        ASSERT_FALSE(builder.advance(0));
+    }
+    store_at_minutes(channel, {5, 25, 65, 95});
+    while (!builder.advance(0)) {
+    }
+    ChannelMessages expected;
+    store_at_minutes(expected, {5, 10, 20, 30, 40, 50, 60, 65, 70, 80, 90, 95, 100});
+    EXPECT_EQ(builder.take(), selected_text(expected, {2, 2, 10, 3}));
 }
 
 TEST(FitInSlot, NeverEnlargesAndKeepsTheAspectRatio) {

@@ -5,10 +5,16 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
+#include <chrono>
+#include <cstdio>
 
+#include "hostile/peak_memory.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/links.hpp"
 #include "ui/history_view/message_block.hpp"
@@ -307,6 +313,64 @@ TEST_F(HistoryReading, CtrlCAndTheMenuCopyTheSelection) {
     click_at(in_text(blocks[0], 1));  // a click clears the selection
     context_menu(in_text(blocks[0], 1), "Copy", &copy_enabled);
     EXPECT_FALSE(copy_enabled);
+}
+
+// Over a million messages "Select all" and "Copy" answer at once: the selection is
+// its two ends, and the text is made a slice per turn of the event loop, which keeps
+// turning, and reaches the clipboard whole.
+TEST_F(HistoryReading, SelectAllAndCopyOverAMillionMessagesKeepTheWindowAnswering) {
+    constexpr int count = 1'000'000;
+    for (int n = 0; n < count; ++n) {
+        push("message " + std::to_string(n),
+             {2024, 5, static_cast<std::uint8_t>(1 + n / 86400),
+              static_cast<std::uint8_t>(n / 3600 % 24), static_cast<std::uint8_t>(n / 60 % 60),
+              static_cast<std::uint8_t>(n % 60), 0});
+    }
+    paint();
+    const auto bound = hostile::pace_bound(std::chrono::milliseconds(100)).count();
+    const std::size_t before = hostile::own_resident_mib();
+    QElapsedTimer clock;
+    clock.start();
+    history().select_all();
+    paint();
+    const qint64 select_ms = clock.elapsed();
+    EXPECT_LT(select_ms, bound);
+    // A selection that held anything per message would take 8 MiB at least.
+    const std::size_t selection_mib = hostile::own_resident_mib() - before;
+    EXPECT_LT(selection_mib, 4u);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QEventLoop loop;
+    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+    // The window's answer: the longest wait of a timer that asks every 10 ms.
+    QTimer heartbeat;
+    QElapsedTimer since_beat;
+    qint64 longest_wait = 0;
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longest_wait = std::max(longest_wait, since_beat.restart() - 10); });
+    heartbeat.start(10);
+    clock.restart();
+    history().copy();
+    const qint64 copy_ms = clock.elapsed();
+    EXPECT_LT(copy_ms, bound);
+    since_beat.start();
+    if (clipboard->text().isEmpty()) {
+        loop.exec();
+    }
+    heartbeat.stop();
+    EXPECT_LT(longest_wait, bound);
+    const QString copied = clipboard->text();
+    EXPECT_EQ(copied, history().selected_text());
+    EXPECT_TRUE(copied.startsWith("alice 2024.05.01 kl 00\nmessage 0\nalice"))
+        << copied.left(80).toStdString();
+    EXPECT_TRUE(copied.endsWith("kl 13\nmessage 999999")) << copied.right(80).toStdString();
+    std::printf(
+        "[ figures  ] select all %lld ms (selection %zu MiB), copy %lld ms, longest wait "
+        "%lld ms, %lld characters copied\n",
+        static_cast<long long>(select_ms), selection_mib, static_cast<long long>(copy_ms),
+        static_cast<long long>(longest_wait), static_cast<long long>(copied.size()));
 }
 
 // The addresses find_links takes from `text`, as they stand in it; each one valid.

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,9 @@ struct ChatHistoryView::Impl {
           frames(*view.viewport(), [this] { show_frame(); }),
           accessible(view) {
         pixmaps.on_remade(&view, [&view] { view.viewport()->update(); });
+        text_slices.setSingleShot(true);
+        text_slices.setInterval(0);
+        QObject::connect(&text_slices, &QTimer::timeout, &view, [this] { make_texts(); });
         pixmaps.on_wanted([this](const std::string& url) {
             QMetaObject::invokeMethod(
                 &this->view,
@@ -295,17 +299,57 @@ struct ChatHistoryView::Impl {
     }
 
     // X11 has a second clipboard that holds what was last selected.
-    void offer_primary_selection() const {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (clipboard->supportsSelection()) {
-            const QString text = view.selected_text();
-            if (!text.isEmpty()) {
-                clipboard->setText(text, QClipboard::Selection);
+    void offer_primary_selection() {
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            hand_over(QClipboard::Selection);
+        }
+    }
+
+    // The selected text on its way to a clipboard. A selection of a million messages
+    // makes tens of megabytes of text: it is made a slice per turn of the event loop
+    // and handed over when complete, a short one at once.
+    struct PendingText {
+        SelectedTextBuilder builder;
+        QClipboard::Mode mode;
+    };
+    std::vector<PendingText> pending_texts;
+    QTimer text_slices;
+    static constexpr std::int64_t text_slice_ns = 8'000'000;
+
+    // A text not yet handed over is dropped once its selection is gone.
+    void drop_pending(QClipboard::Mode mode) {
+        std::erase_if(pending_texts, [&](const PendingText& text) { return text.mode == mode; });
+    }
+
+    void hand_over(QClipboard::Mode mode) {
+        drop_pending(mode);
+        const ChannelMessages* messages = this->messages();
+        const std::optional<SelectionRange> range =
+            messages != nullptr ? selection.resolve(*messages) : std::nullopt;
+        if (range) {
+            pending_texts.push_back({SelectedTextBuilder(*messages, *range), mode});
+            make_texts();
+        }
+    }
+
+    void make_texts() {
+        for (auto text = pending_texts.begin(); text != pending_texts.end();) {
+            if (!text->builder.advance(text_slice_ns)) {
+                ++text;
+                continue;
             }
+            if (const QString made = text->builder.take(); !made.isEmpty()) {
+                QGuiApplication::clipboard()->setText(made, text->mode);
+            }
+            text = pending_texts.erase(text);
+        }
+        if (!pending_texts.empty()) {
+            text_slices.start();
         }
     }
 
     void forget_everything() {
+        pending_texts.clear();
         layouts.clear();
         books.clear();
         painted.clear();
@@ -576,6 +620,7 @@ void ChatHistoryView::render(const State& state) {
         d.offset = 0;
         d.auto_scroll.stop();
         d.selection.clear();
+        d.drop_pending(QClipboard::Selection);
         dirty = true;
     }
     d.follow_find(state.find ? &*state.find : nullptr, dirty);
@@ -689,6 +734,7 @@ void ChatHistoryView::mousePressEvent(QMouseEvent* event) {
             (event->position() - d.double_click_at).manhattanLength() <
                 QApplication::startDragDistance();
         d.since_double_click.invalidate();
+        d.drop_pending(QClipboard::Selection);
         if (third_click && at) {
             // The message's whole text.
             const int length = static_cast<int>(block_text(*at->message).size());
@@ -745,10 +791,7 @@ QString ChatHistoryView::selected_text() const {
 }
 
 void ChatHistoryView::copy() const {
-    const QString text = selected_text();
-    if (!text.isEmpty()) {
-        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-    }
+    impl_->hand_over(QClipboard::Clipboard);
 }
 
 void ChatHistoryView::select_all() {

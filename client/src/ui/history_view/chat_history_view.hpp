@@ -45,7 +45,8 @@ class ChatHistoryView : public QAbstractScrollArea {
     // Selected text, as plain text for the clipboard (see selection.hpp); empty when
     // nothing is selected.
     QString selected_text() const;
-    // Puts the selected text on the clipboard; nothing happens without a selection.
+    // Puts the selected text on the clipboard; nothing happens without a selection. A
+    // long text reaches the clipboard a few turns of the event loop later.
     void copy() const;
     // Selects the current channel's whole history.
     void select_all();

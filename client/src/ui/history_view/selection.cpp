@@ -1,8 +1,10 @@
 #include "ui/history_view/selection.hpp"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <limits>
 
 #include "ui/history_view/message_block.hpp"
 
@@ -52,23 +54,73 @@ QString plain(QString text) {
 }  // namespace
 
 QString selected_text(const ChannelMessages& messages, const SelectionRange& range) {
-    QStringList lines;
-    for (std::size_t position = range.first; position <= range.last; ++position) {
-        const StoredMessage& message = messages[position];
-        const QString text = block_text(message);
-        const BlockSelection part = in_block(range, position, static_cast<int>(text.size()));
-        if (range.first == range.last && !part.header) {
-            return plain(text.mid(part.from, part.to - part.from));
+    SelectedTextBuilder builder(messages, range);
+    while (!builder.advance(std::numeric_limits<std::int64_t>::max())) {
+    }
+    return builder.take();
+}
+
+SelectedTextBuilder::SelectedTextBuilder(const ChannelMessages& messages,
+                                         const SelectionRange& range)
+    : messages_(&messages),
+      first_(&messages[range.first]),
+      first_offset_(range.first_offset),
+      last_(&messages[range.last]),
+      last_offset_(range.last_offset),
+      next_(range.first),
+      revision_(messages.revision()) {}
+
+void SelectedTextBuilder::add(std::size_t position) {
+    const StoredMessage& message = (*messages_)[position];
+    // Only the two ends matter to in_block(), and only whether a message is one of them:
+    // any other one after the first is whole.
+    const SelectionRange range{&message == first_ ? position : position - 1, first_offset_,
+                               &message == last_ ? position : position + 1, last_offset_};
+    const QString text = block_text(message);
+    const BlockSelection part = in_block(range, position, static_cast<int>(text.size()));
+    if (first_ == last_ && !part.header) {
+        text_ = plain(text.mid(part.from, part.to - part.from));
+        return;
+    }
+    const auto line = [this](const QString& added) {
+        if (any_line_) {
+            text_.append(QLatin1Char('\n'));
         }
-        if (part.header) {
-            lines.push_back(QString::fromStdString(message.user.name) + QLatin1Char(' ') +
-                            format_time(message.timestamp));
+        text_.append(added);
+        any_line_ = true;
+    };
+    if (part.header) {
+        line(QString::fromStdString(message.user.name) + QLatin1Char(' ') +
+             format_time(message.timestamp));
+    }
+    if (part.to > part.from) {
+        line(plain(text.mid(part.from, part.to - part.from)));
+    }
+}
+
+bool SelectedTextBuilder::advance(std::int64_t budget_ns) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!complete_) {
+        // Messages stored before the place reached move it: it is found again from the
+        // last message done, which never moves in memory.
+        if (messages_->last_reorder_revision() > revision_) {
+            next_ = done_ != nullptr ? messages_->position_of(*done_) + 1
+                                     : messages_->position_of(*first_);
         }
-        if (part.to > part.from) {
-            lines.push_back(plain(text.mid(part.from, part.to - part.from)));
+        revision_ = messages_->revision();
+        const StoredMessage& message = (*messages_)[next_];
+        add(next_);
+        done_ = &message;
+        ++next_;
+        complete_ = &message == last_ || next_ >= messages_->size();
+        // The clock is read after every message: one message may hold megabytes.
+        if (!complete_ && clock.nsecsElapsed() >= budget_ns) {
+            return false;
         }
     }
-    return lines.join(QLatin1Char('\n'));
+    text_.squeeze();
+    return true;
 }
 
 std::pair<int, int> word_at(const QString& text, int offset) {

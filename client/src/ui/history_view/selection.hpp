@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -63,6 +64,38 @@ QString block_text(const StoredMessage& message);
 // The selection as plain text: within one message's text, that text; otherwise each
 // message touched as its name and time line followed by its text.
 QString selected_text(const ChannelMessages& messages, const SelectionRange& range);
+
+// selected_text() made a slice at a time, so that a selection over a million messages
+// never holds the window for long. Messages stored meanwhile inside the range are
+// taken if they land after the part already made; the messages done are never taken
+// twice. The channel must outlive the builder.
+class SelectedTextBuilder {
+  public:
+    SelectedTextBuilder(const ChannelMessages& messages, const SelectionRange& range);
+
+    // Adds messages until all are in or `budget_ns` nanoseconds have passed; true once
+    // the text is complete.
+    bool advance(std::int64_t budget_ns);
+    const ChannelMessages& messages() const { return *messages_; }
+    // The text; complete once advance() said so.
+    QString take() { return std::move(text_); }
+
+  private:
+    void add(std::size_t position);
+
+    const ChannelMessages* messages_;
+    const StoredMessage* first_;
+    int first_offset_;
+    const StoredMessage* last_;
+    int last_offset_;
+    // The next message to add, and the revision of the channel it was found at.
+    std::size_t next_ = 0;
+    const StoredMessage* done_ = nullptr;
+    std::uint64_t revision_ = 0;
+    bool any_line_ = false;
+    bool complete_ = false;
+    QString text_;
+};
 
 // The word around `offset` of `text`, as [from, to).
 std::pair<int, int> word_at(const QString& text, int offset);
