@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the picture corpus: the forms pictures take as image editors, cameras and
-other programs write them, each also truncated and with bits flipped.
+other programs write them, each also truncated and with bits flipped. The fuzz target
+of the decode path takes them as its seeds.
 
 usage: make_corpus.py OUT_DIR [ICC_PROFILE]
 
@@ -19,6 +20,7 @@ left, bottom right. ImageMagick is run a few at a time to keep the test short.
 """
 
 import concurrent.futures
+import gzip
 import os
 import random
 import struct
@@ -222,6 +224,9 @@ def make_all():
     # SVG: the pattern is the reference.
     svg(path("svg.svg"), WIDE)
     made.append(("svg.svg", (WIDE, QUARTERS)))
+    with open(path("svg.svg"), "rb") as f, gzip.open(path("svgz.svgz"), "wb") as z:
+        z.write(f.read())
+    made.append(("svgz.svgz", (WIDE, QUARTERS)))
     return made
 
 
