@@ -9,8 +9,14 @@
 set -euo pipefail
 if [ -z "${CHAT_IN_A11Y_SESSION:-}" ]; then
     # Its own session bus, so that the tree holds this client only and the bus ends
-    # with the test.
-    exec env CHAT_IN_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
+    # with the test. Its own runtime folder too: the accessibility bus's socket lies
+    # there, and without one it is the same file for every run of the same user, so
+    # that a run ending takes the bus of another one still reading.
+    runtime=$3.runtime
+    rm -rf "$runtime"
+    mkdir -p -m 700 "$runtime"
+    exec env CHAT_IN_A11Y_SESSION=1 XDG_RUNTIME_DIR="$runtime" dbus-run-session -- \
+        bash "$0" "$@"
 fi
 client=$1
 devserver=$2
