@@ -1,4 +1,5 @@
 #include "images/image_decode.hpp"
+#include "images/svg_limits.hpp"
 
 #include <zlib.h>
 #include <QBuffer>
@@ -209,6 +210,35 @@ TEST(MakeHandle, CompressedBombIsRefused) {
     for (const std::string& bytes : {bomb, gzip(gzip(svg(100, 100)))}) {
         const images::ImageHandle handle = images::make_handle(bytes);
         EXPECT_TRUE(handle->pixels().isNull());
+    }
+}
+
+// An SVG costs its parse and its render by its size and its elements: within both
+// limits it is drawn, past either it is refused unparsed, plain or compressed. (The
+// root and the rect of svg() are two elements; each padding rect one more.)
+TEST(MakeHandle, SvgPastItsLimitsIsRefused) {
+    const auto rects = [](std::size_t count) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) {
+            out += "<rect width='1' height='1'/>";
+        }
+        return out;
+    };
+    const std::size_t elements = images::max_svg_elements;
+    const std::string long_comment = "<!--" + std::string(images::max_svg_bytes, ' ') + "-->";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool drawn;
+    } cases[] = {
+        {"at the element limit", svg(100, 100, rects(elements - 2)), true},
+        {"one element more", svg(100, 100, rects(elements - 1)), false},
+        {"compressed, one element more", gzip(svg(100, 100, rects(elements - 1))), false},
+        {"bytes past the limit", svg(100, 100, long_comment), false},
+    };
+    for (const auto& c : cases) {
+        const images::ImageHandle handle = images::make_handle(c.bytes);
+        EXPECT_EQ(!handle->pixels().isNull(), c.drawn) << c.name;
     }
 }
 

@@ -9,12 +9,10 @@
 
 #include "images/decoder_output.hpp"
 #include "images/inflate.hpp"
+#include "images/svg_limits.hpp"
 
 namespace images {
 namespace {
-
-// An inflated SVG larger than this is not a picture for a chat message.
-constexpr std::size_t kMaxInflatedBytes = std::size_t{8} << 20;
 
 // Premultiplied ARGB: four bytes per pixel, the form every picture is kept in.
 qint64 pixel_bytes(QSize size) {
@@ -102,6 +100,13 @@ struct Reader {
     QImageReader reader;
 };
 
+// Whether the reader renders the picture from a document (SVG): its cost is the
+// document's as well as the pixels'.
+bool is_document(QImageReader& reader) {
+    const QByteArray format = reader.format();
+    return format == "svg" || format == "svgz";
+}
+
 // Whether the picture is stored turned a quarter (EXIF orientations 5 to 8, as a
 // portrait photo from a phone is): the size in its header is the upright one's
 // transposed, and the reader scales before it turns.
@@ -134,7 +139,8 @@ QImage decode_drawn(const std::string& bytes, QSize size, const DrawnForm& form,
     if (!r.reader.supportsOption(QImageIOHandler::ScaledSize) && !within_allocation_limit(size)) {
         return {};
     }
-    *reserved = decode_cost(r.reader, size, device_size);
+    *reserved = decode_cost(r.reader, size, device_size) +
+                (is_document(r.reader) ? svg_document_cost(bytes.size()) : 0);
     if (budget != nullptr) {
         budget->reserve(*reserved);
     }
@@ -157,9 +163,34 @@ QSize size_of(const std::string& bytes) {
     return image.isNull() ? QSize() : image.size();
 }
 
+// The size of the picture of `bytes`, as size_of; a document's within its limits
+// and with its parsed tree counted in `budget` meanwhile.
+QSize bounded_size_of(const std::string& bytes, PictureBudget* budget) {
+    bool document = false;
+    {
+        Reader r(bytes);
+        document = is_document(r.reader);
+    }
+    if (!document) {
+        return size_of(bytes);
+    }
+    if (!within_svg_limits(bytes)) {
+        return {};
+    }
+    const std::size_t cost = svg_document_cost(bytes.size());
+    if (budget != nullptr) {
+        budget->reserve(cost);
+    }
+    const QSize size = size_of(bytes);
+    if (budget != nullptr) {
+        budget->commit(cost, 0, nullptr);
+    }
+    return size;
+}
+
 std::shared_ptr<const Picture> decode_into(std::string bytes, const DrawnForm& form,
                                            const std::shared_ptr<PictureBudget>& budget) {
-    const QSize size = size_of(bytes);
+    const QSize size = bounded_size_of(bytes, budget.get());
     if (size.isEmpty()) {
         return std::make_shared<const Picture>();
     }
@@ -217,7 +248,8 @@ QSize fit_width(QSize size, int slot_width) {
 ImageHandle make_handle(const std::string& bytes, const DrawnForm& form,
                         const std::shared_ptr<PictureBudget>& budget) {
     if (is_gzip(bytes)) {
-        std::optional<std::string> inflated = inflate_gzip(bytes, kMaxInflatedBytes);
+        // Only an SVG comes compressed (.svgz): inflated as far as an SVG may be.
+        std::optional<std::string> inflated = inflate_gzip(bytes, max_svg_bytes);
         // Compressed twice is no picture a chat shows; Qt would inflate the inner one.
         if (!inflated || is_gzip(*inflated)) {
             return std::make_shared<const Picture>();

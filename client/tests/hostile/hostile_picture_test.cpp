@@ -27,6 +27,7 @@
 #include "hostile/server_lines.hpp"
 #include "hostile/stalling_hosts.hpp"
 #include "images/image_decode.hpp"
+#include "images/svg_limits.hpp"
 #include "state/state.hpp"
 
 namespace {
@@ -167,6 +168,52 @@ TEST(HostilePictures, ABurstOfLargeBodiesStaysWithinTheBudget) {
     RecordProperty("idle_mib", static_cast<int>(idle));
     RecordProperty("peak_mib", static_cast<int>(peak));
     RecordProperty("compact_mib", static_cast<int>(compact >> 20));
+}
+
+// Six SVGs of 200 000 translucent circles (13.4 MB each, many seconds each to
+// render), two at the element limit and then a small PNG: the costly ones are refused
+// before any parse, as pictures that cannot be decoded, those at the limit are drawn,
+// and none of them keeps the PNG waiting or the memory past its bound.
+TEST(HostilePictures, CostlySvgsAreRefusedAndDelayNoOther) {
+    hostile::PictureHost costly(hostile::svg_of_circles(200'000), 0ms);
+    // The root element counts as one.
+    hostile::PictureHost at_limit(
+        hostile::svg_of_circles(static_cast<int>(images::max_svg_elements) - 1), 0ms);
+    hostile::PictureHost healthy(hostile::png_of(4, 4), 0ms);
+    std::string content;
+    for (int i = 0; i < 6; ++i) {
+        content += "<image:" + costly.url("/costly/" + std::to_string(i) + ".svg") + ">";
+    }
+    for (int i = 0; i < 2; ++i) {
+        content += "<image:" + at_limit.url("/at-limit/" + std::to_string(i) + ".svg") + ">";
+    }
+    content += "<image:" + healthy.url("/healthy.png") + ">";
+    LiveSession session;
+    session.run([&] {
+        session.server().send_line(hostile::new_message_line(1, 1, content));
+        EXPECT_TRUE(session.client().wait_on_gui([] { return picture_shown(QSizeF(4, 4)); },
+                                                 hostile::pace_bound(5000ms)));
+        EXPECT_TRUE(session.client().wait_on_gui(
+            [] {
+                const auto block = hostile::first_painted_block();
+                if (!block || block->geometry.picture_slots.size() != 9) {
+                    return false;
+                }
+                const auto& shown = block->geometry.picture_slots;
+                return std::all_of(shown.begin(), shown.begin() + 6,
+                                   [](const history_view::PictureGeometry& slot) {
+                                       return slot.slot.size() == QSizeF(200, 0) &&
+                                              slot.drawn.isNull();
+                                   }) &&
+                       shown[6].drawn.size() == QSizeF(200, 150) &&
+                       shown[7].drawn.size() == QSizeF(200, 150);
+            },
+            hostile::pace_bound(20000ms)));
+    });
+    EXPECT_EQ(costly.requests(), 6);
+    EXPECT_EQ(at_limit.requests(), 2);
+    EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(400));
+    RecordProperty("peak_mib", static_cast<int>(hostile::own_peak_mib()));
 }
 
 // Ten pictures of 200 × 160000 (275 KB each on the wire, 128 MB each decoded) and

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <random>
 
 namespace hostile {
 namespace {
@@ -102,6 +104,19 @@ std::string svgz_bomb(std::size_t inflated) {
         return false;
     });
     return out;
+}
+
+std::string svg_of_circles(int circles) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2000' height='1500'>\n";
+    std::mt19937 random(7);
+    char circle[128];
+    for (int i = 0; i < circles; ++i) {
+        std::snprintf(circle, sizeof circle,
+                      "<circle cx='%lu' cy='%lu' r='%lu' fill='#%06lx' fill-opacity='.4'/>\n",
+                      random() % 2000, random() % 1500, 300 + random() % 400, random() & 0xffffffu);
+        svg += circle;
+    }
+    return svg + "</svg>\n";
 }
 
 }  // namespace hostile

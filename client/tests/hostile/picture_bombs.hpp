@@ -14,4 +14,8 @@ std::string tall_png(int width, int height);
 // bytes: half a gigabyte takes some 500 KB.
 std::string svgz_bomb(std::size_t inflated);
 
+// An SVG of 2000 × 1500 drawing `circles` translucent circles, each over a good part
+// of the picture: some 67 bytes a circle, 13.4 MB for 200 000.
+std::string svg_of_circles(int circles);
+
 }  // namespace hostile
