@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +12,9 @@
 #include "images/image_decode.hpp"
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
+#include "ui/history_view/line_height.hpp"
+#include "ui/history_view/message_block.hpp"
+#include "ui/history_view/wrapped_text.hpp"
 
 namespace {
 
@@ -116,6 +120,37 @@ void BM_SwitchChannel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwitchChannel)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The text a block shows of a huge message, broken for a 600 pixel wide history:
+// words, or one run without a break opportunity; in pieces (0) or as one layout (1),
+// which rescans the rest of a run for every line.
+void BM_LayOutLongText(benchmark::State& state) {
+    using namespace history_view;
+    QString text;
+    if (state.range(0) == 0) {
+        for (int i = 0; text.size() < max_shown_text; ++i) {
+            text += QStringLiteral("word%1 ").arg(i % 1000);
+        }
+        text.truncate(max_shown_text);
+    } else {
+        text = QString(max_shown_text, QLatin1Char('x'));
+    }
+    const QFont font = BlockFonts::from(QApplication::font()).text;
+    const qreal line_box = exact_line_height(block::text_size);
+    for (auto _ : state) {
+        if (state.range(1) == 0) {
+            WrappedText pieces(text, font, {});
+            benchmark::DoNotOptimize(pieces.lay_out(600, line_box));
+        } else {
+            QTextLayout whole(text, font);
+            benchmark::DoNotOptimize(lay_out_lines(whole, 600, line_box));
+        }
+    }
+}
+BENCHMARK(BM_LayOutLongText)
+    ->ArgNames({"run", "whole"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
 #include "ui/history_view/selection.hpp"
+#include "ui/history_view/wrapped_text.hpp"
 
 using namespace history_view;
 
@@ -181,6 +182,27 @@ TEST(SelectedTextBuilder, MadeAMessageASliceIsTheTextMadeAtOnce) {
             << range.first << "-" << range.last;
         EXPECT_EQ(slices, range.last - range.first + 1) << range.first << "-" << range.last;
     }
+}
+
+// The block of a long message shows its start; a selection that takes the end of what
+// is shown copies the stored text to its end, one inside the shown part only that.
+TEST(SelectedText, TakesALongMessageToTheEndOfItsStoredText) {
+    std::string long_text;
+    for (int i = 0; long_text.size() < 3 * max_shown_text; ++i) {
+        long_text += "word" + std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+    }
+    long_text += "end";
+    ChannelMessages channel;
+    channel.insert(chat(long_text, at(18, 0, 0)));
+    channel.insert(chat("after", at(18, 1, 0)));
+    const QString stored = QString::fromStdString(long_text);
+    const int shown = static_cast<int>(block_text(channel[0]).size());
+    ASSERT_EQ(shown, max_shown_text + 1);
+    EXPECT_EQ(selected_text(channel, {0, 0, 0, shown}), stored);
+    EXPECT_EQ(selected_text(channel, {0, 6, 0, shown}), stored.mid(6));
+    EXPECT_EQ(selected_text(channel, {0, 6, 0, 11}), "word1");
+    EXPECT_EQ(selected_text(channel, {0, -1, 1, 5}),
+              "alice 2024.05.01 kl 18\n" + stored + "\nalice 2024.05.01 kl 18\nafter");
 }
 
 // Messages stored between slices: one that lands ahead of the part made and inside the
@@ -373,6 +395,46 @@ TEST_F(MessageBlock, MegabyteTextIsLaidOutOnlyUpToTheLimit) {
     EXPECT_EQ(g.shown_text.size(), max_shown_text + 1);
     EXPECT_TRUE(g.shown_text.startsWith("start w"));
     EXPECT_TRUE(g.shown_text.endsWith(QChar(0x2026)));
+}
+
+// A long text laid out in pieces breaks where one layout of it breaks: words, a run
+// without a break opportunity, line breaks, a link, and a piece's edge inside a
+// surrogate pair. Links keep their underline across a piece's edge.
+TEST_F(MessageBlock, LongTextInPiecesBreaksAsOneLayout) {
+    QString words;
+    for (int i = 0; words.size() < 3 * WrappedText::piece_units; ++i) {
+        words += QStringLiteral("word%1 ").arg(i % 1000);
+    }
+    const QString run(3 * WrappedText::piece_units, QLatin1Char('x'));
+    QString lines;
+    for (int i = 0; lines.size() < 3 * WrappedText::piece_units; ++i) {
+        lines += QStringLiteral("line %1").arg(i) + QChar::LineSeparator;
+    }
+    QString smileys;
+    for (int i = 0; smileys.size() < 3 * WrappedText::piece_units; ++i) {
+        smileys += QString::fromUtf8("\U0001F600");
+    }
+    const QString link = QStringLiteral("https://example.org/") + QString(6000, QLatin1Char('p'));
+    const std::vector<QString> texts = {words, run, lines, smileys, "a " + run + " b", link};
+    const qreal line_box = exact_line_height(block::text_size);
+    for (const QString& text : texts) {
+        QList<QTextLayout::FormatRange> underlined{{0, static_cast<int>(link.size()), {}}};
+        underlined.front().format.setFontUnderline(true);
+        WrappedText pieces(text, fonts.text, underlined);
+        QTextLayout whole(text, fonts.text);
+        const int count = pieces.lay_out(400, line_box);
+        ASSERT_EQ(count, lay_out_lines(whole, 400, line_box).second) << text.left(20).toStdString();
+        ASSERT_GT(count, 3);
+        std::size_t boxes = 0;  // a line with units has a box
+        for (int i = 0; i < count; ++i) {
+            const int start = whole.lineAt(i).textStart();
+            EXPECT_EQ(pieces.offset_at(QPointF(0, (i + 0.5) * line_box)), start)
+                << text.left(20).toStdString() << " line " << i;
+            boxes += whole.lineAt(i).textLength() > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(pieces.offset_at(QPointF(0, (count + 2) * line_box)), text.size());
+        EXPECT_EQ(pieces.rects(0, static_cast<int>(text.size())).size(), boxes);
+    }
 }
 
 TEST_F(MessageBlock, KnowsWhenTheImageCacheMovedOn) {

@@ -2,14 +2,19 @@
 // server and a picture host that misbehave. Each case checks what the client shows
 // or prints, that the GUI thread kept serving its event loop, and the peak memory.
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,57 +63,108 @@ TEST(HostileLive, TenMegabyteMessageIsShownFromItsStart) {
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(300));
 }
 
-// Messages near the line limit of 16 MiB: the window keeps answering while they
-// arrive and are shown, and once stored, laid out, scrolled through and selected they
-// cost little more than their text.
+// Three clicks of the left button at one point of the history's viewport, which
+// select the message there.
+void triple_click_in_history(QPoint at) {
+    QWidget* viewport = history_view().viewport();
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// A hundred messages near the line limit of 16 MiB: words, one word without a break,
+// and words with pictures among them. The window keeps answering while they arrive
+// and are shown, scrolled through, selected and copied, and they cost little more
+// than their text.
 TEST(HostileLive, HugeMessagesCostLittleMoreThanTheirText) {
     constexpr std::size_t message_bytes = 15'000'000;
-    constexpr int per_kind = 12;
+    constexpr std::size_t count = 100;
+    hostile::PictureHost host(png_of(40, 30), 0ms);
     std::string words;
     for (int i = 0; words.size() < message_bytes; ++i) {
         words += "word" + std::to_string(i % 1000) + ' ';
     }
     words.resize(message_bytes);
-    const std::vector<std::string> lines = {hostile::new_message_line(1, 1, words) + '\n'};
+    std::string pictured = words;
+    for (std::size_t at = 0, n = 0; at < pictured.size(); at += 1'000'000, ++n) {
+        const std::string tag = "<image:" + host.url("/p/" + std::to_string(n) + ".png") + ">";
+        pictured.replace(at, tag.size(), tag);
+    }
+    const std::vector<std::string> lines = {
+        hostile::new_message_line(1, 1, words) + '\n',
+        hostile::new_message_line(1, 1, std::string(message_bytes, 'x')) + '\n',
+        hostile::new_message_line(1, 1, pictured) + '\n',
+    };
     std::string().swap(words);
-    const auto count = lines.size() * per_kind;
+    std::string().swap(pictured);
     LiveSession session;
     session.run([&] {
         LiveClient& client = session.client();
         const std::size_t before = hostile::own_resident_mib();
-        // The time the window takes to answer, as a round trip through its event loop.
+        // The time the window takes to answer, as a round trip through its event loop,
+        // alone or with a person's act.
         std::chrono::milliseconds slowest{0};
-        const auto answer = [&] {
+        const auto act = [&](std::function<void()> work) {
             const auto asked = std::chrono::steady_clock::now();
-            EXPECT_TRUE(client.on_gui([] {}));
+            EXPECT_TRUE(client.on_gui(std::move(work)));
             slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - asked));
         };
-        for (const std::string& line : lines) {
-            for (int i = 0; i < per_kind; ++i) {
-                session.server().send(line);
-                answer();
-            }
+        const auto answer = [&] { act([] {}); };
+        for (std::size_t i = 0; i < count; ++i) {
+            session.server().send(lines[i % lines.size()]);
+            answer();
         }
         ASSERT_TRUE(client.wait_on_gui(
             [&] {
                 const ChannelMessages* messages = client.state().history.find(1);
                 return messages != nullptr && messages->size() == count;
             },
-            60s));
+            120s));
         // Through the whole history and back, a page at a time.
-        for (int page = 0; page < 24; ++page) {
-            EXPECT_TRUE(client.on_gui([] { history_view().scroll_pages(-1); }));
+        bool at_top = false;
+        for (int page = 0; page < 20'000 && !at_top; ++page) {
+            act([&] {
+                history_view().scroll_pages(-1);
+                history_view().viewport()->repaint();
+                at_top = history_view().verticalScrollBar()->value() == 0;
+            });
             answer();
         }
-        EXPECT_TRUE(client.on_gui([] { history_view().scroll_to_end(); }));
+        EXPECT_TRUE(at_top);
+        act([] { history_view().scroll_to_end(); });
         answer();
+        // Everything selected, then the message in the middle of the view, copied.
+        act([] { history_view().select_all(); });
+        answer();
+        act([] { triple_click_in_history(history_view().viewport()->rect().center()); });
+        act([] { history_view().copy(); });
+        answer();
+        qsizetype copied = 0;
+        EXPECT_TRUE(client.wait_on_gui([&] {
+            copied = QGuiApplication::clipboard()->text().size();
+            return copied > 0;
+        }));
+        // The message's stored text, less a tag every megabyte.
+        EXPECT_GT(copied, static_cast<qsizetype>(message_bytes * 99 / 100));
+        // What was copied is the desktop's to keep; here nobody else takes it.
+        act([] { QGuiApplication::clipboard()->clear(); });
+        const std::size_t resident = hostile::own_resident_mib() - before;
         const double content_mib = static_cast<double>(count * message_bytes) / (1 << 20);
-        EXPECT_LT(hostile::own_resident_mib() - before,
-                  hostile::peak_bound_mib(static_cast<std::size_t>(1.15 * content_mib)));
-        // A bound with room for a loaded machine: a window that lays out or copies
-        // whole messages at once takes seconds.
-        EXPECT_LT(slowest, hostile::pace_bound(300ms));
+        std::printf("[ figures  ] %.3f resident bytes per byte, slowest answer %lld ms\n",
+                    static_cast<double>(resident) / content_mib,
+                    static_cast<long long>(slowest.count()));
+        EXPECT_LT(resident, hostile::peak_bound_mib(static_cast<std::size_t>(1.15 * content_mib)));
+        // Laying out or copying whole messages at once takes seconds.
+        EXPECT_LT(slowest, hostile::pace_bound(100ms));
     });
 }
 

@@ -1,7 +1,6 @@
 #include "ui/history_view/message_block.hpp"
 
 #include <QPainter>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +9,7 @@
 #include "images/image_decode.hpp"
 #include "ui/history_view/links.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
+#include "ui/history_view/wrapped_text.hpp"
 
 namespace history_view {
 
@@ -163,35 +163,6 @@ BlockFonts BlockFonts::from(const QFont& base) {
     return {sized(block::name_size), sized(block::time_size), sized(block::text_size)};
 }
 
-namespace {
-
-constexpr qreal unbroken_width = 1e6;
-
-// Breaks `layout` into lines `width` wide (or one unbroken line when `width` is 0),
-// each line box as high as `line_box`, its glyphs centred in it. Returns the widest
-// line's natural width and the number of lines.
-std::pair<qreal, int> lay_out_lines(QTextLayout& layout, qreal width, qreal line_box) {
-    QTextOption option;
-    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    qreal widest = 0;
-    int lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        // An unbroken line still needs a width to take its text.
-        line.setLineWidth(width > 0 ? width : unbroken_width);
-        const qreal glyphs = line.ascent() + line.descent();
-        line.setPosition(QPointF(0, lines * line_box + (line_box - glyphs) / 2));
-        widest = std::max(widest, line.naturalTextWidth());
-        ++lines;
-    }
-    layout.endLayout();
-    return {widest, lines};
-}
-
-}  // namespace
-
 QString with_line_separators(QString text) {
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -219,19 +190,16 @@ BlockLayout::BlockLayout(const BlockSource& message, const BlockFonts& fonts) {
     // Line 2: the text without its tags, broken into lines by fit().
     geometry_.shown_text = shown_text(message.content);
     if (!geometry_.shown_text.isEmpty()) {
-        text_ =
-            std::make_unique<QTextLayout>(with_line_separators(geometry_.shown_text), fonts.text);
+        QString text = with_line_separators(geometry_.shown_text);
         // Links are underlined in the text's own colour.
         QList<QTextLayout::FormatRange> underlined;
-        for (const Link& link : find_links(text_->text())) {
+        for (const Link& link : find_links(text)) {
             QTextLayout::FormatRange range{
                 static_cast<int>(link.start), static_cast<int>(link.length), {}};
             range.format.setFontUnderline(true);
             underlined.push_back(range);
         }
-        if (!underlined.isEmpty()) {
-            text_->setFormats(underlined);
-        }
+        text_ = std::make_unique<WrappedText>(std::move(text), fonts.text, std::move(underlined));
     }
 
     // Line 3: the pictures, taken by take_pictures().
@@ -261,7 +229,7 @@ void BlockLayout::fit(qreal width) {
     if (text_) {
         const qreal text_width = std::max<qreal>(1, width - pad_left - pad_right);
         const qreal text_box = exact_line_height(text_size);
-        geometry_.text_lines = lay_out_lines(*text_, text_width, text_box).second;
+        geometry_.text_lines = text_->lay_out(text_width, text_box);
         geometry_.text = QRectF(pad_left, 0, text_width, geometry_.text_lines * text_box);
     }
     place();
@@ -341,35 +309,16 @@ int BlockLayout::text_offset_at(QPointF point) const {
     if (!text_ || point.y() < geometry_.text.top()) {
         return -1;
     }
-    const QPointF inside = point - geometry_.text.topLeft();
-    for (int i = 0; i < text_->lineCount(); ++i) {
-        const QTextLine line = text_->lineAt(i);
-        if (inside.y() < line.y() + line.height() || i == text_->lineCount() - 1) {
-            if (inside.y() >= line.y() + line.height()) {
-                return static_cast<int>(text_->text().size());
-            }
-            return line.xToCursor(inside.x());
-        }
-    }
-    return static_cast<int>(text_->text().size());
+    return text_->offset_at(point - geometry_.text.topLeft());
 }
 
 std::vector<QRectF> BlockLayout::text_rects(int from, int to) const {
-    std::vector<QRectF> rects;
     if (!text_) {
-        return rects;
+        return {};
     }
-    for (int i = 0; i < text_->lineCount(); ++i) {
-        const QTextLine line = text_->lineAt(i);
-        const int begin = std::max(from, line.textStart());
-        const int end = std::min(to, line.textStart() + line.textLength());
-        if (begin >= end) {
-            continue;
-        }
-        const qreal left = line.cursorToX(begin);
-        const qreal right = line.cursorToX(end);
-        rects.emplace_back(geometry_.text.left() + std::min(left, right),
-                           geometry_.text.top() + line.y(), std::abs(right - left), line.height());
+    std::vector<QRectF> rects = text_->rects(from, to);
+    for (QRectF& rect : rects) {
+        rect.translate(geometry_.text.topLeft());
     }
     return rects;
 }
@@ -409,7 +358,7 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
                 marked.insert(marked.size() - (highlight != nullptr && to > from ? 1 : 0), range);
             }
         }
-        text_->draw(&painter, top_left + geometry_.text.topLeft(), marked);
+        text_->draw(painter, top_left + geometry_.text.topLeft(), marked);
         if (found != nullptr && found->current >= 0 &&
             found->current < static_cast<int>(found->runs.size())) {
             const auto [begin, end] = found->runs[static_cast<std::size_t>(found->current)];

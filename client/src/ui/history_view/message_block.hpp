@@ -21,6 +21,8 @@ class QPainter;
 
 namespace history_view {
 
+class WrappedText;
+
 class PixmapCache;
 
 // Measures of one message block, in logical pixels.
@@ -201,7 +203,7 @@ class BlockLayout {
     qreal device_pixel_ratio_ = 0;
     std::unique_ptr<QTextLayout> name_;
     std::unique_ptr<QTextLayout> time_;
-    std::unique_ptr<QTextLayout> text_;  // null without a text line
+    std::unique_ptr<WrappedText> text_;  // null without a text line
     std::vector<Tag> tags_;
 };
 

@@ -72,11 +72,16 @@ SelectedTextBuilder::SelectedTextBuilder(const ChannelMessages& messages,
 
 void SelectedTextBuilder::add(std::size_t position) {
     const StoredMessage& message = (*messages_)[position];
+    // A copy takes the stored text, of which a long message's block shows the start:
+    // an end at the shown text's ellipsis or beyond it is the end of the stored text.
+    const QString text = with_line_separators(message_text(message.content));
+    const auto stored = [&](int offset) {
+        return offset >= max_shown_text ? static_cast<int>(text.size()) : offset;
+    };
     // Only the two ends matter to in_block(), and only whether a message is one of them:
     // any other one after the first is whole.
-    const SelectionRange range{&message == first_ ? position : position - 1, first_offset_,
-                               &message == last_ ? position : position + 1, last_offset_};
-    const QString text = block_text(message);
+    const SelectionRange range{&message == first_ ? position : position - 1, stored(first_offset_),
+                               &message == last_ ? position : position + 1, stored(last_offset_)};
     const BlockSelection part = in_block(range, position, static_cast<int>(text.size()));
     if (first_ == last_ && !part.header) {
         text_ = plain(text.mid(part.from, part.to - part.from));

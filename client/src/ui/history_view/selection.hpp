@@ -62,7 +62,9 @@ BlockSelection in_block(const SelectionRange& range, std::size_t position, int t
 QString block_text(const StoredMessage& message);
 
 // The selection as plain text: within one message's text, that text; otherwise each
-// message touched as its name and time line followed by its text.
+// message touched as its name and time line followed by its text. The text is the
+// stored one: a long message whose block shows only its start is copied whole when
+// the selection takes the end of what is shown.
 QString selected_text(const ChannelMessages& messages, const SelectionRange& range);
 
 // selected_text() made a slice at a time, so that a selection over a million messages
