@@ -107,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(picture_size.isEmpty() ||
                    (picture_size.width() > 0 && picture_size.height() > 0));
         const QImage pixels = handle->pixels();
-        // A picture that draws nothing keeps nothing; one that draws has its pixels.
-        FUZZ_CHECK(picture_size.isEmpty() == pixels.isNull());
+        // A picture that draws nothing keeps nothing. One that draws has its pixels, or,
+        // when they alone pass the budget, only its compact form.
+        FUZZ_CHECK(picture_size.isEmpty() == (pixels.isNull() && handle->compact() == nullptr));
         check_drawn_form(pixels, picture_size, first);
 
         const bool remade = images::remake_pixels(handle, second);
@@ -117,12 +118,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (remade) {
             check_drawn_form(last, picture_size, second);
         }
-        // What was decoded once is drawn again, at one ratio or the other.
-        FUZZ_CHECK(picture_size.isEmpty() || !last.isNull());
 
+        // What was decoded once is drawn again from the compact form, at one ratio or
+        // the other, as the pixels last kept.
         handle->drop_pixels();
         const QImage restored = images::restore_pixels(handle, true);
-        FUZZ_CHECK(same_pixels(restored, last));
+        FUZZ_CHECK(picture_size.isEmpty() == restored.isNull());
+        if (!restored.isNull()) {
+            const qreal ratio = restored.devicePixelRatio();
+            FUZZ_CHECK(ratio == first.device_pixel_ratio || ratio == second.device_pixel_ratio);
+            check_drawn_form(restored, picture_size, {.device_pixel_ratio = ratio});
+        }
+        if (!last.isNull()) {
+            FUZZ_CHECK(same_pixels(restored, last));
+        }
         FUZZ_CHECK(budget->committed() == 0);
     }
     FUZZ_CHECK(budget->in_use() == 0);
