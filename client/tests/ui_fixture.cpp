@@ -99,7 +99,13 @@ void UiTest::SetUpTestSuite() {
     apply_theme(*qApp);
 }
 
-UiTest::UiTest() : view_([this](Message m) { sent_.push_back(describe(m)); }) {
+UiTest::UiTest()
+    : view_([this](Message m) {
+          sent_.push_back(describe(m));
+          if (then_) {
+              then_(std::move(m));
+          }
+      }) {
     view_.resize(1024, 768);
     view_.show();
     view_.activateWindow();

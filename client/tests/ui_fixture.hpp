@@ -51,6 +51,8 @@ class UiTest : public ::testing::Test {
     static QColor colour_at(QWidget& widget, QPoint point);
 
     std::vector<std::string> sent_;
+    // Also called with every message after it is written into `sent_`, when set.
+    Dispatch then_;
     State state_;
     RootView view_;
 };

@@ -19,7 +19,7 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
       history_(new ChatHistoryView(this)),
       find_bar_(new FindBarView(dispatch_, this)),
       input_(new QLineEdit(this)),
-      names_(new NameList(dispatch_, this)) {
+      names_(new NameList(dispatch_, *input_)) {
     // Only the text inputs take keyboard focus.
     history_->setFocusPolicy(Qt::NoFocus);
     history_->on_picture_wanted(
@@ -77,7 +77,7 @@ void ChatPane::render(const State& state) {
     if (input_->text() != message)
         input_->setText(message);
     names_shown_ = state.completion.has_value();
-    names_->render(state.completion ? &*state.completion : nullptr, input_->geometry());
+    names_->render(state.completion ? &*state.completion : nullptr);
 }
 
 std::vector<QWidget*> ChatPane::focus_chain() const {

@@ -1,26 +1,36 @@
 #pragma once
 
 #include <QListWidget>
-#include <optional>
 
 #include "ui/task.hpp"
 
 struct NameCompletion;
 
 // The names offered for the "@" word being typed, the selected one marked; a click
-// takes a name. It floats over the history just above the chat input and never takes
-// the keyboard focus: the input keeps it, and Tab keeps moving it.
+// takes a name. A small window of its own just under the chat input, as a completion
+// list is (above it when the screen has no room below), so that nothing of the main
+// window's layout moves; it never takes the keyboard focus: the input keeps it, and
+// Tab keeps moving it.
 class NameList : public QListWidget {
     Q_OBJECT
   public:
     static constexpr int most_rows = 8;
     static constexpr int width = 260;
 
-    explicit NameList(Dispatch dispatch, QWidget* parent);
+    // `input` is the chat input the list belongs to; the list is its child.
+    NameList(Dispatch dispatch, QWidget& input);
 
-    // Null: hidden. `input` is the chat input's place in the parent.
-    void render(const NameCompletion* completion, QRect input);
+    // Null: hidden.
+    void render(const NameCompletion* completion);
+
+  protected:
+    // Follows the input and its window: moved with them, hidden with them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void place();
+
     Dispatch dispatch_;
+    QWidget& input_;
+    QWidget* followed_ = nullptr;
 };
