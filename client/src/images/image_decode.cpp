@@ -25,10 +25,14 @@ bool within_allocation_limit(QSize size) {
     return limit_mib <= 0 || pixel_bytes(size) <= qint64{limit_mib} * 1024 * 1024;
 }
 
+}  // namespace
+
 QSize device_size_of(QSize drawn, qreal device_pixel_ratio) {
     return {static_cast<int>(std::lround(drawn.width() * device_pixel_ratio)),
             static_cast<int>(std::lround(drawn.height() * device_pixel_ratio))};
 }
+
+namespace {
 
 // How much of the pixel at (x, y) lies inside a rectangle of `size` with corners of
 // `radius`, in sixteenths: a 4 x 4 grid of points in the pixel is tested.

@@ -40,5 +40,7 @@ QImage to_drawn_form(QImage decoded, QSize device_size, const DrawnForm& form);
 
 // The size a picture of `size` is drawn at in a slot `slot_width` wide.
 QSize fit_width(QSize size, int slot_width);
+// Its size in device pixels, on a screen of `device_pixel_ratio`.
+QSize device_size_of(QSize drawn, qreal device_pixel_ratio);
 
 }  // namespace images

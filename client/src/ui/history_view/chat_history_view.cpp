@@ -21,6 +21,7 @@
 
 #include "state/state.hpp"
 #include "ui/history_view/accessibility.hpp"
+#include "ui/history_view/animation_clock.hpp"
 #include "ui/history_view/auto_scroll.hpp"
 #include "ui/history_view/channel_book.hpp"
 #include "ui/history_view/find_highlight.hpp"
@@ -81,6 +82,7 @@ struct ChatHistoryView::Impl {
         : view(view),
           auto_scroll([this](int dy) { scroll_by(dy); }),
           frames(*view.viewport(), [this] { show_frame(); }),
+          animations(*view.viewport(), [this] { frames.request(); }),
           accessible(view) {
         pixmaps.on_remade(&view, [&view] { view.viewport()->update(); });
         text_slices.setSingleShot(true);
@@ -132,6 +134,8 @@ struct ChatHistoryView::Impl {
     // Messages may come by the thousand between two frames: they are all stored and
     // counted at once, and drawn at the next frame.
     FramePacer frames;
+    // Animated pictures on screen ask for their next frames through the pacer.
+    AnimationClock animations;
 
     void show_frame() {
         follow_geometry();
@@ -647,6 +651,7 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
         d.painted.clear();
         d.sync_scroll_bar(nullptr);
         d.tell_readers();
+        d.animations.painted();
         return;
     }
     d.catch_up(*book);
@@ -678,14 +683,17 @@ void ChatHistoryView::paintEvent(QPaintEvent* /*event*/) {
                             : -1;
         const BlockLayout::Found* marks = found.runs.empty() ? nullptr : &found;
         if (part.empty()) {
-            block.layout->paint(painter, top_left, colors, d.pixmaps, nullptr, marks);
+            block.layout->paint(painter, top_left, colors, d.pixmaps, nullptr, marks,
+                                &d.animations);
         } else {
             highlight.header = part.header;
             highlight.from = part.from;
             highlight.to = part.to;
-            block.layout->paint(painter, top_left, colors, d.pixmaps, &highlight, marks);
+            block.layout->paint(painter, top_left, colors, d.pixmaps, &highlight, marks,
+                                &d.animations);
         }
     }
+    d.animations.painted();
     d.tell_readers();
     d.drop_unused_layouts();
 }
@@ -911,4 +919,8 @@ int ChatHistoryView::offset_from_bottom() const {
 
 bool ChatHistoryView::auto_scrolling() const {
     return impl_->auto_scroll.active();
+}
+
+bool ChatHistoryView::animating() const {
+    return impl_->animations.ticking();
 }

@@ -35,6 +35,8 @@ class ChatHistoryView : public QAbstractScrollArea {
     // the view follows the end.
     int offset_from_bottom() const;
     bool auto_scrolling() const;
+    // Whether an animated picture on screen waits for its next frame.
+    bool animating() const;
 
     // Scrolling from the keyboard: by whole pages (negative: towards older messages),
     // to the oldest message, and to the end, where the view follows new messages again.

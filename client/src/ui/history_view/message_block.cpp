@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "images/image_decode.hpp"
+#include "ui/history_view/animation_clock.hpp"
 #include "ui/history_view/links.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
 #include "ui/history_view/wrapped_text.hpp"
@@ -324,8 +325,8 @@ std::vector<QRectF> BlockLayout::text_rects(int from, int to) const {
 }
 
 void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& colors,
-                        PixmapCache& pixmaps, const Highlight* highlight,
-                        const Found* found) const {
+                        PixmapCache& pixmaps, const Highlight* highlight, const Found* found,
+                        AnimationClock* animations) const {
     QList<QTextLayout::FormatRange> marked;
     const auto mark = [&](int from, int length) {
         marked.clear();
@@ -388,7 +389,13 @@ void BlockLayout::paint(QPainter& painter, QPointF top_left, const Colors& color
         // The pixels are asked for at each paint, never kept here: the cache may let
         // them go while the picture is off screen. Pixels made for another pixel ratio
         // fill the same place, less sharp, until the sharp ones are made.
-        const QImage pixels = pixmaps.pixels(tags_[i].url, tags_[i].handle, device_pixel_ratio_);
+        QImage pixels;
+        if (animations != nullptr) {
+            pixels = animations->frame(tags_[i].handle, device_pixel_ratio_);
+        }
+        if (pixels.isNull()) {
+            pixels = pixmaps.pixels(tags_[i].url, tags_[i].handle, device_pixel_ratio_);
+        }
         if (pixels.isNull()) {
             continue;
         }

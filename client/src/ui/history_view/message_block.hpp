@@ -21,8 +21,8 @@ class QPainter;
 
 namespace history_view {
 
+class AnimationClock;
 class WrappedText;
-
 class PixmapCache;
 
 // Measures of one message block, in logical pixels.
@@ -185,8 +185,10 @@ class BlockLayout {
             return {block::name_colour, block::time_colour, text};
         }
     };
+    // An animated picture shows the frame `animations` has for it now, when given one.
     void paint(QPainter& painter, QPointF top_left, const Colors& colors, PixmapCache& pixmaps,
-               const Highlight* highlight = nullptr, const Found* found = nullptr) const;
+               const Highlight* highlight = nullptr, const Found* found = nullptr,
+               AnimationClock* animations = nullptr) const;
 
   private:
     struct Tag {
