@@ -312,6 +312,8 @@ TEST_F(AnimatedPictures, PastTheBudgetTheFirstFrameStaysAndTheRestIsKept) {
     EXPECT_EQ(colours_until("gif", 600, [](const std::string&) { return false; }), "r");
     EXPECT_FALSE(view.animating());
     EXPECT_EQ(shown("still"), 'g');
+    // Drawn from the pixels it kept: none was given up for frames.
+    EXPECT_FALSE(state.image_cache.at("still")->pixels().isNull());
     EXPECT_LE(budget->in_use(), budget->capacity());
 }
 

@@ -82,7 +82,7 @@ QImage AnimationClock::frame(const images::ImageHandle& handle, qreal device_pix
         advance(entry, now);
     } else {
         // Back on screen: it goes on from the frame where it stopped.
-        entry.since = now;
+        entry.since = on_beat(now, entry);
     }
     if (!entry.ended) {
         drawn_now_.push_back(handle.get());
@@ -90,7 +90,13 @@ QImage AnimationClock::frame(const images::ImageHandle& handle, qreal device_pix
     return entry.animation->frames()[entry.frame].pixels;
 }
 
-void AnimationClock::advance(Entry& entry, Clock::time_point now) {
+AnimationClock::Clock::time_point AnimationClock::on_beat(Clock::time_point now,
+                                                          const Entry& entry) const {
+    const auto delay = delay_of(*entry.animation, entry.frame);
+    return now - (now - epoch_) % delay;
+}
+
+void AnimationClock::advance(Entry& entry, Clock::time_point now) const {
     const images::Animation& animation = *entry.animation;
     const std::size_t count = animation.frames().size();
     // At most one loop is caught up with: a paint that came late shows the frame due
@@ -101,7 +107,7 @@ void AnimationClock::advance(Entry& entry, Clock::time_point now) {
             return;
         }
         if (steps == count) {
-            entry.since = now;
+            entry.since = on_beat(now, entry);
             return;
         }
         entry.since += delay;
@@ -207,7 +213,7 @@ void AnimationClock::made(const images::Picture* key, qreal ratio,
         entry.frame = 0;
         entry.repeated = 0;
         entry.ended = false;
-        entry.since = Clock::now();
+        entry.since = on_beat(Clock::now(), entry);
     } else if (!entry.animation) {
         // One frame, or frames that do not fit: drawn still, as its first frame.
         entry.animated = false;

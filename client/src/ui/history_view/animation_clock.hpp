@@ -64,7 +64,12 @@ class AnimationClock {
     void make_frames(Entry& entry, const images::ImageHandle& handle, qreal device_pixel_ratio);
     void made(const images::Picture* key, qreal ratio,
               std::shared_ptr<const images::Animation> animation);
-    static void advance(Entry& entry, Clock::time_point now);
+    // The last time before `now` that a frame as long as the one `entry` shows would
+    // have started on, counting from the clock's start: animations with frames of the
+    // same length change frames together, in one paint, wherever they started. A frame
+    // started on it may show for less than its delay, once.
+    Clock::time_point on_beat(Clock::time_point now, const Entry& entry) const;
+    void advance(Entry& entry, Clock::time_point now) const;
     void let_go_unseen(Clock::time_point now);
     void tick();
 
@@ -73,6 +78,7 @@ class AnimationClock {
     QTimer timer_;
     // Paints are counted from 1: an entry drawn in the last paint has the count before.
     std::uint64_t paint_ = 1;
+    const Clock::time_point epoch_ = Clock::now();
     std::unordered_map<const images::Picture*, Entry> entries_;
     std::vector<const images::Picture*> drawn_now_;
     Clock::time_point swept_;
