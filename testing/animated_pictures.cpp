@@ -52,11 +52,17 @@ std::size_t colour_table(unsigned char packed) {
 }  // namespace
 
 std::string animated_gif(QSize size, int delay_cs, int loop, const std::vector<QColor>& colours) {
+    return animated_gif(size, std::vector<int>(colours.size(), delay_cs), loop, colours);
+}
+
+std::string animated_gif(QSize size, const std::vector<int>& delays_cs, int loop,
+                         const std::vector<QColor>& colours) {
     QTemporaryDir dir;
-    QStringList args{QStringLiteral("-size"),   canvas_of(size),         QStringLiteral("-delay"),
-                     QString::number(delay_cs), QStringLiteral("-loop"), QString::number(loop)};
-    for (const QColor& colour : colours) {
-        args << QStringLiteral("xc:") + colour.name();
+    QStringList args{QStringLiteral("-size"), canvas_of(size), QStringLiteral("-loop"),
+                     QString::number(loop)};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        args << QStringLiteral("-delay") << QString::number(delays_cs.at(i))
+             << QStringLiteral("xc:") + colours[i].name();
     }
     args << QStringLiteral("out.gif");
     return run_tool(dir, QStringLiteral("convert"), args, QStringLiteral("out.gif"));

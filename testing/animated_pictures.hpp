@@ -12,6 +12,9 @@ namespace test_support {
 
 // A GIF by ImageMagick's convert; `delay_cs` in hundredths of a second.
 std::string animated_gif(QSize size, int delay_cs, int loop, const std::vector<QColor>& colours);
+// The same with a delay of its own for each frame, `delays_cs[i]` for `colours[i]`.
+std::string animated_gif(QSize size, const std::vector<int>& delays_cs, int loop,
+                         const std::vector<QColor>& colours);
 // A lossless animated WebP by img2webp; `delay_ms` in milliseconds.
 std::string animated_webp(QSize size, int delay_ms, int loop, const std::vector<QColor>& colours);
 // A still picture by ImageMagick, in the format `extension` names ("png", "webp").

@@ -1,9 +1,15 @@
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QTest>
+#include <QWindow>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,6 +262,44 @@ TEST_F(AnimatedPictures, FramesFollowEachOtherAndLoop) {
     }
 }
 
+// How long each frame stayed on screen, in the view, against its own delay: red 100 ms,
+// green 400 ms, blue 200 ms. Bounds are wide, for a busy machine, but a frame shown
+// for another frame's delay falls outside them. (Short delays are read as 100 ms where
+// the frames are decoded, above.)
+TEST_F(AnimatedPictures, EachFrameStaysForItsOwnDelay) {
+    post("gif", animated_gif(canvas, std::vector<int>{10, 40, 20}, 0, red_green_blue));
+    std::vector<std::pair<char, qint64>> changes;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 8000 && changes.size() < 12) {
+        const char c = shown("gif");
+        if (changes.empty() || changes.back().first != c) {
+            changes.emplace_back(c, timer.elapsed());
+        }
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(changes.size(), 12u);
+    std::map<char, std::vector<qint64>> stays;
+    // The first is the still picture, the second may start off the beat, the last is
+    // not over.
+    for (std::size_t i = 2; i + 1 < changes.size(); ++i) {
+        stays[changes[i].first].push_back(changes[i + 1].second - changes[i].second);
+    }
+    const auto mean = [&](char c) {
+        const std::vector<qint64>& v = stays[c];
+        return v.empty() ? qint64{0}
+                         : std::accumulate(v.begin(), v.end(), qint64{0}) / qint64(v.size());
+    };
+    EXPECT_GE(mean('r'), 70);
+    EXPECT_LE(mean('r'), 250);
+    EXPECT_GE(mean('g'), 330);
+    EXPECT_LE(mean('g'), 800);
+    EXPECT_GE(mean('b'), 160);
+    EXPECT_LE(mean('b'), 400);
+    EXPECT_GT(mean('g'), mean('b'));
+    EXPECT_GT(mean('b'), mean('r'));
+}
+
 TEST_F(AnimatedPictures, PlaysAsOftenAsTheFileSaysAndStopsOnItsLastFrame) {
     post("gif", animated_gif(canvas, 15, 2, red_green_blue), 1);
     post("webp", animated_webp(canvas, 150, 2, red_green_blue), 2);
@@ -302,6 +346,34 @@ TEST_F(AnimatedPictures, OnlyAnimationsOnScreenCostPaints) {
     EXPECT_EQ(paints_over(500), 0);
     view.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.animating(); }, 5000));
+}
+
+// In a real X server (see animation_x_test.sh): a window unmapped behind the client's
+// back, as a window manager does when minimising, costs no paints, and when mapped
+// again it may be put back from its backing store without a paint; the animations on
+// it go on all the same.
+TEST_F(AnimatedPictures, UnmappedWindowCostsNothingAndPlaysWhenMappedAgain) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs a real X server";
+    }
+    post("gif", animated_gif(canvas, 5, 0, red_green_blue));
+    view.render(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.animating(); }, 5000));
+    const auto xdotool = [&](const char* command) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"),
+                   {QLatin1String(command), QString::number(view.winId())});
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    };
+    QWindow* window = view.windowHandle();
+    xdotool("windowunmap");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isExposed(); }, 5000));
+    EXPECT_EQ(paints_over(500), 0);
+    xdotool("windowmap");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isExposed(); }, 5000));
+    // 50 ms frames: a dozen or so in a second, asked for by the animation alone.
+    EXPECT_GT(paints_over(1000), 4);
 }
 
 TEST_F(AnimatedPictures, PastTheBudgetTheFirstFrameStaysAndTheRestIsKept) {

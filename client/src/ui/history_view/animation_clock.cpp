@@ -1,5 +1,7 @@
 #include "ui/history_view/animation_clock.hpp"
 
+#include <QEvent>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -22,6 +24,45 @@ std::chrono::milliseconds delay_of(const images::Animation& animation, std::size
 }
 
 }  // namespace
+
+// Calls `exposed` when the window it was armed on is exposed again, once per arming: a
+// window mapped again after being unmapped or minimised may be put back from its
+// backing store without a paint, and nothing else would ask for the next frame.
+class ExposureWatch : public QObject {
+  public:
+    explicit ExposureWatch(std::function<void()> exposed) : exposed_(std::move(exposed)) {}
+
+    void arm(QWindow& window) {
+        if (window_ == &window) {
+            return;
+        }
+        disarm();
+        window_ = &window;
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            disarm();
+            // Later: the paint it asks for must not come while the window handles this.
+            QMetaObject::invokeMethod(
+                this, [this] { exposed_(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    void disarm() {
+        if (window_) {
+            window_->removeEventFilter(this);
+        }
+        window_ = nullptr;
+    }
+
+    QPointer<QWindow> window_;
+    std::function<void()> exposed_;
+};
 
 AnimationClock::AnimationClock(QWidget& widget, std::function<void()> due)
     : widget_(widget), due_(std::move(due)) {
@@ -157,15 +198,28 @@ void AnimationClock::let_go_unseen(Clock::time_point now) {
     });
 }
 
-void AnimationClock::tick() {
-    // A window that is not on screen paints nothing; it is painted again when it is
-    // shown, and the animations on it go on from there.
+bool AnimationClock::on_screen() const {
     const QWindow* window = widget_.window()->windowHandle();
-    if (!widget_.isVisible() || widget_.window()->isMinimized() || window == nullptr ||
-        !window->isExposed()) {
+    return widget_.isVisible() && !widget_.window()->isMinimized() && window != nullptr &&
+           window->isExposed();
+}
+
+void AnimationClock::tick() {
+    if (on_screen()) {
+        due_();
         return;
     }
-    due_();
+    // A window that is not on screen paints nothing. Hidden, it is painted when shown;
+    // unmapped or minimised, it may come back without a paint, so its exposure asks for
+    // one, and the animations go on from there.
+    QWindow* window = widget_.window()->windowHandle();
+    if (window == nullptr) {
+        return;
+    }
+    if (!exposure_) {
+        exposure_ = std::make_unique<ExposureWatch>([this] { due_(); });
+    }
+    exposure_->arm(*window);
 }
 
 void AnimationClock::make_frames(Entry& entry, const images::ImageHandle& handle,

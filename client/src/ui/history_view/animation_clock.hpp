@@ -17,6 +17,8 @@ class QWidget;
 
 namespace history_view {
 
+class ExposureWatch;
+
 // Plays the animated pictures a widget paints. The first time an animated picture is
 // painted its frames are made on workers of their own, in the form they are drawn,
 // and then shown on every loop, each for its own delay and as many times as the
@@ -72,6 +74,8 @@ class AnimationClock {
     void advance(Entry& entry, Clock::time_point now) const;
     void let_go_unseen(Clock::time_point now);
     void tick();
+    // Whether the window the widget is on can be seen now.
+    bool on_screen() const;
 
     QWidget& widget_;
     std::function<void()> due_;
@@ -84,6 +88,8 @@ class AnimationClock {
     Clock::time_point swept_;
     // Expires with the clock, for frames made after it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Set while animations wait for their window to be seen again.
+    std::unique_ptr<ExposureWatch> exposure_;
     // Last: stopped (and waited for) before the rest goes.
     QThreadPool workers_;
 };
