@@ -62,10 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(urls[i] == tags[i].url);
     }
 
+    // Contents reach the history only as valid UTF-8 (the reader refuses other
+    // lines), so the shown text is held to the plain decode only for those; any other
+    // bytes must merely be survived.
     const QString shown = history_view::message_text(text);
-    FUZZ_CHECK(shown == QString::fromStdString(kept).trimmed());
-    FUZZ_CHECK(shown.isEmpty() || (!shown.front().isSpace() && !shown.back().isSpace()));
-    if (protocol::is_valid_utf8(kept)) {
+    if (protocol::is_valid_utf8(text)) {
+        FUZZ_CHECK(shown == QString::fromStdString(kept).trimmed());
+        FUZZ_CHECK(shown.isEmpty() || (!shown.front().isSpace() && !shown.back().isSpace()));
         FUZZ_CHECK(is_blank(kept) == shown.isEmpty());
     }
     return 0;
