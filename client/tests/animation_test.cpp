@@ -147,6 +147,10 @@ TEST(AnimationDecode, StaysWithinTheBudgetAndTheWork) {
     EXPECT_LE(budget->in_use(), budget->capacity());
     // The work is bounded too: every frame is a whole canvas to go through.
     EXPECT_EQ(images::decode_animation(many, {20, 2, 1}, budget, {200 * 150 * 100}), nullptr);
+    // Small frames on a canvas said to be 60000 x 60000: refused from its header.
+    EXPECT_EQ(images::decode_animation(test_support::with_canvas(gif, {60000, 60000}), {}, budget),
+              nullptr);
+    EXPECT_EQ(budget->in_use(), small->frames().size() * 20 * 15 * 4);
 }
 
 TEST(AnimationDecode, FramesLargerThanTheCanvasAreCutToIt) {
