@@ -245,6 +245,12 @@ TEST_F(Live, AtAndLettersOfferNamesUnderTheInputToTakeWithEnterOrAClick) {
     EXPECT_EQ(input().text(), "hi alice ");
     EXPECT_EQ(name_list(), nullptr);
     EXPECT_TRUE(state_.recall.lines.empty()) << "Enter took the name and sent nothing";
+    // An edit like typing: Ctrl+Z takes it back, and the state follows.
+    QTest::keyClick(&input(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(input().text(), "hi @AL");
+    EXPECT_EQ(state_.current_message, "hi @AL");
+    QTest::keyClick(&input(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state_.current_message, "hi alice ");
 
     type(input(), "@b");
     ASSERT_NE(name_list(), nullptr);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <functional>
 #include <utility>
@@ -74,8 +75,13 @@ void ChatPane::render(const State& state) {
     history_->render(state);
     find_bar_->render(state.find ? &*state.find : nullptr);
     const QString message = QString::fromStdString(state.current_message);
-    if (input_->text() != message)
-        input_->setText(message);
+    if (input_->text() != message) {
+        // As an edit of the input's own, so that Ctrl+Z takes back a name taken from the
+        // list or a recalled line as it does typing; the state already holds the text.
+        const QSignalBlocker quiet(input_);
+        input_->selectAll();
+        input_->insert(message);
+    }
     names_shown_ = state.completion.has_value();
     names_->render(state.completion ? &*state.completion : nullptr);
 }
