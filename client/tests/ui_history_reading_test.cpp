@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -56,6 +57,16 @@ class HistoryReading : public UiTest {
     void push_numbered(int count, int first = 0) {
         for (int n = first; n < first + count; ++n)
             push("message " + std::to_string(n), at(n / 3600 % 24, n / 60 % 60, n % 60));
+    }
+
+    // A million messages a second apart, over twelve days.
+    void push_million() {
+        for (int n = 0; n < 1'000'000; ++n) {
+            push("message " + std::to_string(n),
+                 {2024, 5, static_cast<std::uint8_t>(1 + n / 86400),
+                  static_cast<std::uint8_t>(n / 3600 % 24), static_cast<std::uint8_t>(n / 60 % 60),
+                  static_cast<std::uint8_t>(n % 60), 0});
+        }
     }
 
     ChatHistoryView& history() const { return *view_.findChild<ChatHistoryView*>(); }
@@ -319,13 +330,7 @@ TEST_F(HistoryReading, CtrlCAndTheMenuCopyTheSelection) {
 // its two ends, and the text is made a slice per turn of the event loop, which keeps
 // turning, and reaches the clipboard whole.
 TEST_F(HistoryReading, SelectAllAndCopyOverAMillionMessagesKeepTheWindowAnswering) {
-    constexpr int count = 1'000'000;
-    for (int n = 0; n < count; ++n) {
-        push("message " + std::to_string(n),
-             {2024, 5, static_cast<std::uint8_t>(1 + n / 86400),
-              static_cast<std::uint8_t>(n / 3600 % 24), static_cast<std::uint8_t>(n / 60 % 60),
-              static_cast<std::uint8_t>(n % 60), 0});
-    }
+    push_million();
     paint();
     const auto bound = hostile::pace_bound(std::chrono::milliseconds(100)).count();
     const std::size_t before = hostile::own_resident_mib();
@@ -342,7 +347,11 @@ TEST_F(HistoryReading, SelectAllAndCopyOverAMillionMessagesKeepTheWindowAnswerin
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     QEventLoop loop;
-    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, &QEventLoop::quit);
+    QObject::connect(clipboard, &QClipboard::dataChanged, &loop, [&] {
+        if (!clipboard->text().isEmpty()) {
+            loop.quit();
+        }
+    });
     QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
     // The window's answer: the longest wait of a timer that asks every 10 ms.
     QTimer heartbeat;
@@ -371,6 +380,37 @@ TEST_F(HistoryReading, SelectAllAndCopyOverAMillionMessagesKeepTheWindowAnswerin
         "%lld ms, %lld characters copied\n",
         static_cast<long long>(select_ms), selection_mib, static_cast<long long>(copy_ms),
         static_cast<long long>(longest_wait), static_cast<long long>(copied.size()));
+}
+
+// Under X what is selected is X's primary selection at once, and costs nothing until
+// a program pastes it: another X client then reads the whole text.
+TEST_F(HistoryReading, PrimarySelectionIsOfferedAtOnceAndMadeWhenPasted) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        GTEST_SKIP() << "the platform has no primary selection";
+    }
+    push_million();
+    paint();
+    const std::size_t before = hostile::own_resident_mib();
+    QElapsedTimer clock;
+    clock.start();
+    history().select_all();
+    paint();
+    EXPECT_LT(clock.elapsed(), hostile::pace_bound(std::chrono::milliseconds(100)).count());
+    EXPECT_LT(hostile::own_resident_mib() - before, 4u);
+    EXPECT_TRUE(clipboard->ownsSelection());
+
+    // The event loop runs while the paste waits, so that the window can answer it.
+    QProcess paste;
+    QEventLoop loop;
+    QObject::connect(&paste, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+    paste.start("xclip", {"-o", "-selection", "primary"});
+    loop.exec();
+    ASSERT_EQ(paste.state(), QProcess::NotRunning);
+    const QString pasted = QString::fromUtf8(paste.readAllStandardOutput());
+    EXPECT_EQ(pasted.size(), history().selected_text().size());
+    EXPECT_TRUE(pasted == history().selected_text());
 }
 
 // The addresses find_links takes from `text`, as they stand in it; each one valid.

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -32,6 +34,7 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/pixmap_cache.hpp"
 #include "ui/history_view/selection.hpp"
+#include "ui/history_view/selection_offer.hpp"
 
 using namespace history_view;
 
@@ -85,9 +88,9 @@ struct ChatHistoryView::Impl {
           animations(*view.viewport(), [this] { frames.request(); }),
           accessible(view) {
         pixmaps.on_remade(&view, [&view] { view.viewport()->update(); });
-        text_slices.setSingleShot(true);
-        text_slices.setInterval(0);
-        QObject::connect(&text_slices, &QTimer::timeout, &view, [this] { make_texts(); });
+        copy_slices.setSingleShot(true);
+        copy_slices.setInterval(0);
+        QObject::connect(&copy_slices, &QTimer::timeout, &view, [this] { make_copy(); });
         pixmaps.on_wanted([this](const std::string& url) {
             QMetaObject::invokeMethod(
                 &this->view,
@@ -302,58 +305,55 @@ struct ChatHistoryView::Impl {
         return std::nullopt;
     }
 
-    // X11 has a second clipboard that holds what was last selected.
+    // X11 has a second clipboard that holds what was last selected. It is offered
+    // without its text, which is made only when a program pastes it (see
+    // selection_offer.hpp); the offer reads the history only while this lasts.
+    std::shared_ptr<const bool> history_alive = std::make_shared<const bool>(true);
     void offer_primary_selection() {
-        if (QGuiApplication::clipboard()->supportsSelection()) {
-            hand_over(QClipboard::Selection);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const ChannelMessages* messages = this->messages();
+        if (clipboard->supportsSelection() && messages != nullptr && !selection.empty()) {
+            clipboard->setMimeData(new SelectionOffer(*messages, selection, history_alive),
+                                   QClipboard::Selection);
         }
     }
 
-    // The selected text on its way to a clipboard. A selection of a million messages
-    // makes tens of megabytes of text: it is made a slice per turn of the event loop
-    // and handed over when complete, a short one at once.
-    struct PendingText {
-        SelectedTextBuilder builder;
-        QClipboard::Mode mode;
-    };
-    std::vector<PendingText> pending_texts;
-    QTimer text_slices;
-    static constexpr std::int64_t text_slice_ns = 8'000'000;
+    // The text of a copy on its way to the clipboard. A selection of a million
+    // messages makes tens of megabytes of text: it is made a slice per turn of the
+    // event loop and handed over when complete, a short one at once.
+    std::optional<SelectedTextBuilder> pending_copy;
+    QTimer copy_slices;
+    static constexpr std::int64_t copy_slice_ns = 8'000'000;
 
-    // A text not yet handed over is dropped once its selection is gone.
-    void drop_pending(QClipboard::Mode mode) {
-        std::erase_if(pending_texts, [&](const PendingText& text) { return text.mode == mode; });
-    }
-
-    void hand_over(QClipboard::Mode mode) {
-        drop_pending(mode);
+    void copy_selection() {
+        pending_copy.reset();
         const ChannelMessages* messages = this->messages();
         const std::optional<SelectionRange> range =
             messages != nullptr ? selection.resolve(*messages) : std::nullopt;
         if (range) {
-            pending_texts.push_back({SelectedTextBuilder(*messages, *range), mode});
-            make_texts();
+            pending_copy.emplace(*messages, *range);
+            make_copy();
         }
     }
 
-    void make_texts() {
-        for (auto text = pending_texts.begin(); text != pending_texts.end();) {
-            if (!text->builder.advance(text_slice_ns)) {
-                ++text;
-                continue;
-            }
-            if (const QString made = text->builder.take(); !made.isEmpty()) {
-                QGuiApplication::clipboard()->setText(made, text->mode);
-            }
-            text = pending_texts.erase(text);
+    void make_copy() {
+        if (!pending_copy) {
+            return;
         }
-        if (!pending_texts.empty()) {
-            text_slices.start();
+        if (!pending_copy->advance(copy_slice_ns)) {
+            copy_slices.start();
+            return;
+        }
+        const QString made = pending_copy->take();
+        pending_copy.reset();
+        if (!made.isEmpty()) {
+            QGuiApplication::clipboard()->setText(made, QClipboard::Clipboard);
         }
     }
 
     void forget_everything() {
-        pending_texts.clear();
+        pending_copy.reset();
+        history_alive = std::make_shared<const bool>(true);
         layouts.clear();
         books.clear();
         painted.clear();
@@ -624,7 +624,6 @@ void ChatHistoryView::render(const State& state) {
         d.offset = 0;
         d.auto_scroll.stop();
         d.selection.clear();
-        d.drop_pending(QClipboard::Selection);
         dirty = true;
     }
     d.follow_find(state.find ? &*state.find : nullptr, dirty);
@@ -742,7 +741,6 @@ void ChatHistoryView::mousePressEvent(QMouseEvent* event) {
             (event->position() - d.double_click_at).manhattanLength() <
                 QApplication::startDragDistance();
         d.since_double_click.invalidate();
-        d.drop_pending(QClipboard::Selection);
         if (third_click && at) {
             // The message's whole text.
             const int length = static_cast<int>(block_text(*at->message).size());
@@ -799,7 +797,7 @@ QString ChatHistoryView::selected_text() const {
 }
 
 void ChatHistoryView::copy() const {
-    impl_->hand_over(QClipboard::Clipboard);
+    impl_->copy_selection();
 }
 
 void ChatHistoryView::select_all() {
