@@ -1,7 +1,8 @@
 // A downloaded body through the whole decode path, as a decode worker runs it: the
 // gzip check and bounded inflate, the size from the header and the allocation limit,
 // the decode at the drawn size, the round corners, a decode again at another pixel
-// ratio, and the pixels made again from the compact form kept past the budget.
+// ratio, the pixels made again from the compact form kept past the budget, and the
+// frames of an animation.
 // Whatever the body, the pixels are absent or in the one form the painter is given
 // (premultiplied ARGB32 at the drawn size times the pixel ratio, no channel above its
 // alpha), the compact form gives the same pixels back, and every byte counted against
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "check.hpp"
+#include "images/animation_decode.hpp"
 #include "images/image_decode.hpp"
 #include "images/picture.hpp"
 #include "images/picture_budget.hpp"
@@ -133,6 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(same_pixels(restored, last));
         }
         FUZZ_CHECK(budget->committed() == 0);
+    }
+    {
+        // The frames of an animation: none, or at least two, all in the drawn form at
+        // one size, each shown for 20 ms or more, held against the budget while kept.
+        const auto animation = images::decode_animation(body, first, budget);
+        if (animation) {
+            const auto& frames = animation->frames();
+            FUZZ_CHECK(frames.size() >= 2);
+            for (const images::AnimationFrame& frame : frames) {
+                FUZZ_CHECK(frame.delay_ms >= 20);
+                FUZZ_CHECK(frame.pixels.format() == QImage::Format_ARGB32_Premultiplied);
+                FUZZ_CHECK(frame.pixels.devicePixelRatio() == first.device_pixel_ratio);
+                FUZZ_CHECK(frame.pixels.size() == frames.front().pixels.size());
+                FUZZ_CHECK(
+                    frame.pixels.width() <=
+                    static_cast<int>(std::lround(first.slot_width * first.device_pixel_ratio)));
+            }
+            FUZZ_CHECK(budget->committed() <= budget->capacity() / 2);
+        }
     }
     FUZZ_CHECK(budget->in_use() == 0);
     return 0;
