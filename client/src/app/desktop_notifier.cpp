@@ -76,18 +76,26 @@ void DesktopNotifier::flush(std::int64_t channel_id) {
     if (!channel.due || channel.count == 0) {
         return;
     }
+    if (markup_ == Markup::Unanswered && since_asked_.elapsed() >= interval_.count()) {
+        // A service may have come since: it is asked again, once per interval at most.
+        markup_ = Markup::Unknown;
+    }
     if (markup_ == Markup::Unknown) {
         // Whether the body is markup decides how it is written: ask before the first.
         markup_ = Markup::Asking;
+        since_asked_.start();
         auto* watcher =
             new QDBusPendingCallWatcher(bus_.asyncCall(method("GetCapabilities")), this);
         connect(
             watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<QStringList> reply = *w;
                 w->deleteLater();
-                markup_ = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"))
-                              ? Markup::Yes
-                              : Markup::No;
+                if (reply.isError()) {
+                    markup_ = Markup::Unanswered;
+                } else {
+                    markup_ = reply.value().contains(QStringLiteral("body-markup")) ? Markup::Yes
+                                                                                    : Markup::No;
+                }
                 for (auto& [id, c] : channels_) {
                     if (c.due && !c.in_flight) {
                         flush(id);

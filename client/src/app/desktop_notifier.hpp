@@ -74,6 +74,8 @@ class DesktopNotifier : public QObject {
     Activated activated_;
     std::chrono::milliseconds interval_;
     std::unordered_map<std::int64_t, Channel> channels_;
-    // Whether the service reads markup in the body; asked once, at the first call.
-    enum class Markup { Unknown, Asking, No, Yes } markup_ = Markup::Unknown;
+    // Whether the service reads markup in the body; asked at the first call, and again
+    // while no service answered.
+    enum class Markup { Unknown, Asking, Unanswered, No, Yes } markup_ = Markup::Unknown;
+    QElapsedTimer since_asked_;
 };

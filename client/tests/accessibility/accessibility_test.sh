@@ -31,40 +31,11 @@ client_log=$work/client.log
 # shellcheck source=../e2e/x_session_lib.sh
 . "$here/../e2e/x_session_lib.sh"
 
-# A second user, "bob", who writes to the client's user: a first run of the server
-# on the same data gives him a password.
-other_password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
-CHAT_DEMO_PASSWORD=$other_password "$devserver" --data-dir "$data" --chat-port 0 \
-    --auth-port 0 --picture-port 0 --demo-user bob >"$work/first-run.log" 2>&1 &
-first_run=$!
-pids+=($first_run)
-wait_for_line "$work/first-run.log" '^ready$'
-kill "$first_run"
-wait "$first_run" || true
-
-"$devserver" --data-dir "$data" --chat-port 0 --auth-port 0 --picture-port 0 \
-    >"$server_log" 2>&1 &
-pids+=($!)
-wait_for_line "$server_log" '^ready$'
-chat_address=$(sed -n 's/^chat server on //p' "$server_log")
-login_url=$(sed -n 's/^login service on //p' "$server_log")
-demo_user=$(sed -n 's/^demo user: //p' "$server_log")
-
-# token USER PASSWORD: a token from the login service
-token() {
-    local answer
-    answer=$(curl --silent --show-error --fail --noproxy '*' --cacert "$data/ca.pem" \
-        -H 'Content-Type: application/json' \
-        --data "$(printf '{"username":"%s","hashword":"%s"}' "$1" "$2")" "$login_url") ||
-        fail "the login service gave $1 no token"
-    echo "${answer//\"/}"
-}
-user_token=$(token "${demo_user%% / *}" "${demo_user#* / }")
-export OTHER_TOKEN CHAT_ADDRESS=$chat_address
-OTHER_TOKEN=$(token bob "$other_password")
+# shellcheck source=../e2e/two_users_lib.sh
+. "$here/../e2e/two_users_lib.sh"
 
 (cd "$source_root" &&
-    exec env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 HOST="$chat_address" TOKEN="$user_token" \
+    exec env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 HOST="$CHAT_ADDRESS" TOKEN="$user_token" \
         "$client") >"$client_log" 2>&1 &
 pids+=($!)
 

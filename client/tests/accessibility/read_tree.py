@@ -5,14 +5,15 @@ person using one would depend on. Run inside the D-Bus session the client runs i
 
 CHECK names a function below. Each waits (within a bound) for the tree to show what it
 expects and exits 1 with the tree printed when it never does."""
-import json
 import os
-import socket
 import subprocess
 import sys
 import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from other_user import OtherUser  # noqa: E402
 
 BOUND_SECONDS = 60
 
@@ -195,27 +196,6 @@ def history():
             break
     app, _ = wait_for(f"the new message {text!r} as the last item", arrived)
     print(f"ok: {len(items_of(app))} messages shown, the last: {items_of(app)[-1][1]!r}")
-
-
-class OtherUser:
-    """Another user on the chat server, writing to the client's user over the wire."""
-
-    def __init__(self):
-        host, port = os.environ["CHAT_ADDRESS"].rsplit(":", 1)
-        self.sock = socket.create_connection((host, int(port)), timeout=BOUND_SECONDS)
-        self.lines = self.sock.makefile("r", encoding="utf-8")
-        self.send({"auth_token": os.environ["OTHER_TOKEN"]})
-        self.channels = {}
-        while not self.channels:
-            packet = json.loads(self.lines.readline())
-            if "server_data" in packet:
-                self.channels = {c["name"]: c["id"] for c in packet["server_data"]["channels"]}
-
-    def send(self, packet):
-        self.sock.sendall((json.dumps(packet) + "\n").encode())
-
-    def post(self, channel, text):
-        self.send({"message": {"channel_id": self.channels[channel], "content": text}})
 
 
 def top_level(app):

@@ -162,13 +162,14 @@ TEST(DesktopNotifier, WithoutAServiceNothingIsShownOrPrinted) {
         EXPECT_EQ(out.text(), "");
         EXPECT_EQ(err.text(), "");
 
-        // A service that comes later shows the messages that come after it.
+        // A service that comes later shows the messages that come after it, written
+        // as the markup it reads.
         Recorder recorder;
-        notifier.arrived(1, "bob", "now shown");
+        notifier.arrived(1, "bob", "now <shown>");
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const auto all = recorder.notifies();
-                return !all.empty() && all.back()[Body].endsWith("bob: now shown");
+                return !all.empty() && all.back()[Body].endsWith("bob: now &lt;shown&gt;");
             },
             10000));
     }
