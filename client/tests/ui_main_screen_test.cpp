@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <map>
 
 #include "ui/side_bar.hpp"
@@ -257,6 +258,29 @@ TEST_F(MainScreen, LongNamesWrapInsideTheirButtons) {
     const QStringList endless = SideBarButton::lines_of(QString(5000, 'w'));
     EXPECT_EQ(endless.size(), SideBarButton::max_lines);
     EXPECT_TRUE(endless.back().endsWith(QChar(0x2026)));
+}
+
+// A name that fits is drawn as the bar's buttons always drew their text: pixel for
+// pixel what the style draws for a plain button of the same look, in every look.
+TEST_F(MainScreen, ANameThatFitsLooksAsAPlainButtonsText) {
+    state_.channels = {channel(1, "general"), channel(2, "a & b")};
+    state_.members = {member(10, "alice")};
+    state_.current_channel = 1;
+    render();
+    std::vector<QPushButton*> entries = channel_buttons();
+    entries.pop_back();  // "+"
+    entries.push_back(member_buttons().front());
+    for (QPushButton* entry : entries) {
+        SCOPED_TRACE(entry->accessibleName().toStdString());
+        QPushButton plain(entry->text(), entry->parentWidget());
+        plain.setProperty("look", entry->property("look"));
+        plain.setEnabled(entry->isEnabled());
+        plain.setGeometry(entry->geometry());
+        plain.show();
+        plain.style()->unpolish(&plain);
+        plain.style()->polish(&plain);
+        EXPECT_EQ(entry->grab().toImage(), plain.grab().toImage());
+    }
 }
 
 // The bar takes a row for one line until it is made; a long list of long names
