@@ -47,7 +47,13 @@ class Live : public UiTest {
                            for (const Task& t : b.tasks)
                                run(t);
                        },
-                       [](const auto&) {},
+                       // Nothing here downloads, works in the background, ends or tells
+                       // the desktop.
+                       [](const Task::None&) {},
+                       [](const Task::Work&) {},
+                       [](const Task::Fetch&) {},
+                       [](const Task::Exit&) {},
+                       [](const Task::Arrived&) {},
                    },
                    task.value);
     }
