@@ -1,7 +1,7 @@
 // What a flood into the channel on screen costs the client's real window: the client
 // binary runs on a private Xvfb with its window shown, a server on 127.0.0.1 sends it
 // 100 000 new messages for the channel it shows (in time order, and shuffled), and
-// the client's CPU (user and system time of all its threads, from /proc) is counted
+// the client's CPU (the time all its threads ran, from /proc) is counted
 // from before the first line until it is idle again. Beside it, the bare decode of the
 // same lines in this process: the ratio per message is what the whole client spends
 // on one received message over what decoding it costs.
@@ -76,19 +76,24 @@ struct Usage {
     double resident_bytes = 0;
 };
 
+// CPU from the scheduler's own account, in nanoseconds per thread: /proc's tick
+// counts step by 10 ms, a tenth of a whole flood.
+double cpu_seconds_of(pid_t pid) {
+    double nanoseconds = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0;
+        if (schedstat >> running)
+            nanoseconds += running;
+    }
+    return nanoseconds / 1e9;
+}
+
 Usage usage_of(pid_t pid) {
     Usage usage;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which may hold anything, start at its ')'.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {
-    }
-    double user = 0;
-    double system = 0;
-    fields >> user >> system;
-    usage.cpu_seconds = (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    usage.cpu_seconds = cpu_seconds_of(pid);
     std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
     double pages = 0;
     double resident = 0;
@@ -97,8 +102,8 @@ Usage usage_of(pid_t pid) {
     return usage;
 }
 
-// The usage once the process has spent no CPU for a while (its clock ticks are
-// 10 ms, so a quiet stretch of 300 ms is idle, not a slow tick).
+// The usage once the process has spent next to no CPU for a while: 300 ms with
+// less than a millisecond of it (a blinking cursor and timers still run).
 Usage when_idle(pid_t pid) {
     Usage last = usage_of(pid);
     auto quiet_since = std::chrono::steady_clock::now();
@@ -106,7 +111,7 @@ Usage when_idle(pid_t pid) {
     while (std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(20ms);
         const Usage now = usage_of(pid);
-        if (now.cpu_seconds != last.cpu_seconds) {
+        if (now.cpu_seconds - last.cpu_seconds > 1e-3) {
             last = now;
             quiet_since = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - quiet_since > 300ms) {
