@@ -8,6 +8,7 @@ add_executable(flood_bench
     ${CMAKE_CURRENT_LIST_DIR}/flood_frames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/x_display.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spawned_program.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process_usage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ingest_lines.cpp
 )
 target_link_libraries(flood_bench PRIVATE protocol chat_line_peer bench_ratio PkgConfig::XCB_DAMAGE)

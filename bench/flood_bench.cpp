@@ -18,16 +18,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "flood_frames.hpp"
 #include "ingest_lines.hpp"
 #include "line_peer.hpp"
+#include "process_usage.hpp"
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "spawned_program.hpp"
@@ -69,57 +67,6 @@ std::string joined(const std::vector<std::string>& lines, std::size_t from, std:
     for (std::size_t i = from; i < to; ++i)
         out.append(lines[i]).push_back('\n');
     return out;
-}
-
-struct Usage {
-    double cpu_seconds = 0;
-    double resident_bytes = 0;
-};
-
-// CPU from the scheduler's own account, in nanoseconds per thread: /proc's tick
-// counts step by 10 ms, a tenth of a whole flood.
-double cpu_seconds_of(pid_t pid) {
-    double nanoseconds = 0;
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double running = 0;
-        if (schedstat >> running)
-            nanoseconds += running;
-    }
-    return nanoseconds / 1e9;
-}
-
-Usage usage_of(pid_t pid) {
-    Usage usage;
-    usage.cpu_seconds = cpu_seconds_of(pid);
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    double pages = 0;
-    double resident = 0;
-    statm >> pages >> resident;
-    usage.resident_bytes = resident * static_cast<double>(sysconf(_SC_PAGESIZE));
-    return usage;
-}
-
-// The usage once the process has spent next to no CPU for a while: 300 ms with
-// less than a millisecond of it (a blinking cursor and timers still run).
-Usage when_idle(pid_t pid) {
-    Usage last = usage_of(pid);
-    auto quiet_since = std::chrono::steady_clock::now();
-    const auto give_up = quiet_since + 120s;
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(20ms);
-        const Usage now = usage_of(pid);
-        if (now.cpu_seconds - last.cpu_seconds > 1e-3) {
-            last = now;
-            quiet_since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - quiet_since > 300ms) {
-            last.resident_bytes = now.resident_bytes;
-            return last;
-        }
-    }
-    return last;
 }
 
 // The client with a token and the bench's server, on the private display. Another

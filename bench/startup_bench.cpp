@@ -3,6 +3,11 @@
 // directory on a private Xvfb, and its time runs from the spawn to the MapNotify of
 // its top-level window, seen from outside by this bench. No .env, no TOKEN: the
 // client opens on its login form, as on a first start.
+//
+// Beside it, the memory of the first screen: the resident size of the bare window
+// and of the client signed in with a token on its main screen (one channel, from a
+// server on 127.0.0.1), each read once the program has gone idle after its window
+// was shown, one after the other in each repetition.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "line_peer.hpp"
+#include "process_usage.hpp"
+#include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "spawned_program.hpp"
 #include "x_display.hpp"
@@ -58,6 +66,57 @@ void run_starts(benchmark::State& state, Setup* setup, const std::string& progra
     }
 }
 
+// The bare window's resident bytes once idle; negative when it never shows.
+double bare_resident(Setup& setup) {
+    SpawnedProgram bare(BARE_WINDOW_BINARY, display_environment(*setup.display), setup.directory);
+    if (!bare.started() || !setup.display->wait_for_map(20s))
+        return -1;
+    return when_idle(bare.pid()).resident_bytes;
+}
+
+// The client's resident bytes once idle on its main screen, signed in by the token
+// and shown one channel; negative when it never gets there.
+double client_resident(Setup& setup) {
+    loopback::LineListener server;
+    std::vector<std::string> environment = display_environment(*setup.display);
+    environment.push_back("HOST=" + server.host());
+    environment.emplace_back("TOKEN=startup-bench");
+    SpawnedProgram client(CLIENT_BINARY, environment, setup.directory);
+    loopback::LinePeer peer = server.accept(20s);
+    if (!client.started() || !peer.read_line())
+        return -1;
+    const protocol::ServerPacket signed_in{
+        protocol::ServerPacket::LoginSuccess{{1000, "member_0", false}}};
+    const protocol::ServerPacket channels{
+        protocol::ServerPacket::ServerData{"bench server", {{1, "general"}}, {{1000, "member_0"}}}};
+    peer.send(*protocol::encode(signed_in) + "\n" + *protocol::encode(channels) + "\n");
+    if (!setup.display->wait_for_map(20s))
+        return -1;
+    return when_idle(client.pid()).resident_bytes;
+}
+
+void BM_ResidentAtFirstScreen(benchmark::State& state, Setup* setup) {
+    if (!setup->display->ready()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    double bare = 0;
+    double client = 0;
+    for (auto _ : state) {
+        bare = bare_resident(*setup);
+        setup->display->wait_until_bare(10s);
+        client = client_resident(*setup);
+        setup->display->wait_until_bare(10s);
+        if (bare <= 0 || client <= 0) {
+            state.SkipWithError("a window was never shown");
+            return;
+        }
+    }
+    state.counters["bare_MB"] = bare / 1e6;
+    state.counters["client_MB"] = client / 1e6;
+    state.counters["resident_over_bare"] = client / bare;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +132,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_StartupClient", run_starts, &setup, std::string(CLIENT_BINARY))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ResidentAtFirstScreen", BM_ResidentAtFirstScreen, &setup)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     const int status = bench_ratio::run(
-        argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.5}}, {}, {.repetitions = 9});
+        argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.2}},
+        {{"BM_ResidentAtFirstScreen", "resident_over_bare", 1.05}}, {.repetitions = 9});
     if (directory != nullptr)
         std::filesystem::remove(directory);
     return status;
