@@ -74,6 +74,7 @@ void Runtime::open() {
 
     window_->render(state_);
     window_->show();
+    heap_trim_.arm();
 
     if (startup.focus_widget) {
         // The start-up task runs once the window is open.
@@ -205,6 +206,11 @@ void Runtime::request_render() {
         [this] {
             render_pending_ = false;
             window_->render(state_);
+            // The main screen is built once, after sign-in.
+            if (!main_screen_trimmed_ && state_.auth_status == AuthStatus::Authenticated) {
+                main_screen_trimmed_ = true;
+                heap_trim_.arm();
+            }
         },
         Qt::QueuedConnection);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/heap_trim.hpp"
 #include "images/downloader.hpp"
 #include "images/picture_budget.hpp"
 #include "net/connection.hpp"
@@ -74,6 +75,8 @@ class Runtime : public QObject {
     bool keyboard_installed_ = false;
     bool handling_ = false;
     bool render_pending_ = false;
+    HeapTrim heap_trim_;
+    bool main_screen_trimmed_ = false;
 };
 
 // Flushes standard output and standard error and ends the process at once: running

@@ -40,10 +40,19 @@ namespace images {
 void silence_decoder_libraries() {
     static std::once_flag once;
     // libtiff's handlers are its own, for the whole process; without one it says
-    // nothing. Qt's TIFF reader sets none.
+    // nothing. Qt's TIFF reader sets none. The library is loaded here, before the
+    // first decode, rather than linked: with the codecs it pulls in it would cost
+    // every start-up its loading and its pages. Kept loaded, so that the reader finds
+    // the same library and the handlers stay set.
     std::call_once(once, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
+        void* library = dlopen("libtiff.so.6", RTLD_LAZY | RTLD_GLOBAL);
+        if (library == nullptr)
+            return;
+        using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
+        for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(library, name)))
+                set(nullptr);
+        }
     });
 }
 
