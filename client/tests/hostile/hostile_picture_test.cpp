@@ -90,11 +90,20 @@ TEST(HostilePictures, SlowAndSilentHostsDoNotHoldBackAHealthyOne) {
     hostile::PictureHost healthy(hostile::png_of(4, 4), 0ms);
     content += "<image:" + healthy.url("/healthy.png") + ">";
     LiveSession session;
+    std::chrono::milliseconds requested{};
+    std::chrono::milliseconds drawn{};
     session.run([&] {
+        const auto sent = std::chrono::steady_clock::now();
+        const auto since_sent = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - sent);
+        };
         session.server().send_line(hostile::new_message_line(1, 1, content));
         EXPECT_TRUE(within(hostile::pace_bound(2000ms), [&] { return healthy.requests() == 1; }));
+        requested = since_sent();
         EXPECT_TRUE(session.client().wait_on_gui([] { return picture_shown(QSizeF(4, 4)); },
                                                  hostile::pace_bound(5000ms)));
+        drawn = since_sent();
         // Every slow host has its transfer running too, none waiting for another's.
         EXPECT_TRUE(within(hostile::pace_bound(5000ms), [&] {
             return std::all_of(slow.begin(), slow.end(),
@@ -102,6 +111,8 @@ TEST(HostilePictures, SlowAndSilentHostsDoNotHoldBackAHealthyOne) {
         }));
     });
     EXPECT_EQ(healthy.requests(), 1);
+    RecordProperty("requested_ms", static_cast<int>(requested.count()));
+    RecordProperty("drawn_ms", static_cast<int>(drawn.count()));
 }
 
 // A PNG of `width` × `height` whose middle is `colour`. Noisy, it takes about as many
