@@ -110,13 +110,20 @@ TEST(HostileLive, HugeMessagesCostLittleMoreThanTheirText) {
         LiveClient& client = session.client();
         const std::size_t before = hostile::own_resident_mib();
         // The time the window takes to answer, as a round trip through its event loop,
-        // alone or with a person's act.
+        // alone or with a person's act: the work the GUI thread did meanwhile, which is
+        // what keeps a person waiting; the session bounds the waits for a core that a
+        // loaded machine adds.
         std::chrono::milliseconds slowest{0};
+        std::chrono::milliseconds slowest_wall{0};
         const auto act = [&](std::function<void()> work) {
             const auto asked = std::chrono::steady_clock::now();
+            const std::chrono::nanoseconds worked = client.gui_work();
             EXPECT_TRUE(client.on_gui(std::move(work)));
             slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - asked));
+                                            client.gui_work() - worked));
+            slowest_wall =
+                std::max(slowest_wall, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - asked));
         };
         const auto answer = [&] { act([] {}); };
         for (std::size_t i = 0; i < count; ++i) {
@@ -159,9 +166,11 @@ TEST(HostileLive, HugeMessagesCostLittleMoreThanTheirText) {
         act([] { QGuiApplication::clipboard()->clear(); });
         const std::size_t resident = hostile::own_resident_mib() - before;
         const double content_mib = static_cast<double>(count * message_bytes) / (1 << 20);
-        std::printf("[ figures  ] %.3f resident bytes per byte, slowest answer %lld ms\n",
-                    static_cast<double>(resident) / content_mib,
-                    static_cast<long long>(slowest.count()));
+        std::printf(
+            "[ figures  ] %.3f resident bytes per byte, slowest answer %lld ms of work "
+            "(%lld ms by the clock)\n",
+            static_cast<double>(resident) / content_mib, static_cast<long long>(slowest.count()),
+            static_cast<long long>(slowest_wall.count()));
         EXPECT_LT(resident, hostile::peak_bound_mib(static_cast<std::size_t>(1.15 * content_mib)));
         // Laying out or copying whole messages at once takes seconds.
         EXPECT_LT(slowest, hostile::pace_bound(100ms));

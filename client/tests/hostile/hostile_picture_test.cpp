@@ -289,6 +289,7 @@ TEST(HostilePictures, TallPicturesAndCompressedBombsStayWithinTheBudget) {
     EXPECT_LT(hostile::own_peak_mib(), hostile::peak_bound_mib(400));
     RecordProperty("peak_mib", static_cast<int>(hostile::own_peak_mib()));
     RecordProperty("longest_stall_ms", static_cast<int>(session.client().longest_stall().count()));
+    RecordProperty("longest_busy_ms", static_cast<int>(session.client().longest_busy().count()));
 }
 
 // The colour shown in the middle of message `id`'s first picture, when it is painted.

@@ -26,7 +26,7 @@ constexpr auto heartbeat = std::chrono::milliseconds(10);
 
 LiveClient::LiveClient(const std::string& host, const std::string& token,
                        std::size_t picture_budget)
-    : picture_budget_(picture_budget) {
+    : picture_budget_(picture_budget), gui_work_(ThreadWork::of_this_thread()) {
     ::setenv("HOST", host.c_str(), 1);
     ::setenv("TOKEN", token.c_str(), 1);
     apply_theme(*qApp);
@@ -40,13 +40,19 @@ void LiveClient::run(const std::function<void()>& scenario) {
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(heartbeat);
     Clock::time_point last{};
+    std::chrono::nanoseconds last_work{};
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
+        const std::chrono::nanoseconds work = gui_work_.done();
         if (last != Clock::time_point{}) {
             longest_stall_ = std::max(
                 longest_stall_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+            longest_busy_ =
+                std::max(longest_busy_,
+                         std::chrono::duration_cast<std::chrono::milliseconds>(work - last_work));
         }
         last = now;
+        last_work = work;
     });
     // From the first turn of the loop, once the window is up.
     QTimer::singleShot(0, &beat, [&beat] { beat.start(); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/runtime.hpp"
+#include "hostile/thread_work.hpp"
 
 class QWidget;
 
@@ -14,7 +15,8 @@ namespace hostile {
 // The client's own Runtime in this process: the real window, connection task, event
 // queue, update and download pools. The GUI thread runs the event loop while the
 // test's scenario plays the servers on a thread of its own; a heartbeat timer on the
-// GUI thread notes the longest time the loop was kept from it.
+// GUI thread notes the longest time the loop was kept from it, and the most work the
+// GUI thread did between two of its turns.
 //
 // The connection must still be open when the scenario returns: the client ends the
 // whole process when its connection ends.
@@ -40,6 +42,11 @@ class LiveClient {
 
     // The longest gap between two heartbeats while the scenario ran.
     std::chrono::milliseconds longest_stall() const { return longest_stall_; }
+    // The most processor time the GUI thread spent between two heartbeats: the longest
+    // gap its own work made, which a loaded machine's waits for a core do not lengthen.
+    std::chrono::milliseconds longest_busy() const { return longest_busy_; }
+    // The processor time the GUI thread has spent so far; from any thread.
+    std::chrono::nanoseconds gui_work() const { return gui_work_.done(); }
 
     // The client's window; on the GUI thread only.
     static QWidget& window();
@@ -49,7 +56,9 @@ class LiveClient {
   private:
     std::size_t picture_budget_;
     const Runtime* runtime_ = nullptr;
+    ThreadWork gui_work_;
     std::chrono::milliseconds longest_stall_{0};
+    std::chrono::milliseconds longest_busy_{0};
 };
 
 }  // namespace hostile

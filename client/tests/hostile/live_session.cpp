@@ -13,8 +13,7 @@ namespace hostile {
 LiveSession::LiveSession(std::size_t picture_budget)
     : client_(server_.host(), "tok", picture_budget) {}
 
-void LiveSession::run(const std::function<void()>& scenario,
-                      std::chrono::milliseconds stall_limit) {
+void LiveSession::run(const std::function<void()>& scenario, std::chrono::milliseconds busy_limit) {
     client_.run([&] {
         ASSERT_TRUE(server_.accept());
         ASSERT_EQ(server_.read_line(), R"({"auth_token":"tok"})");
@@ -27,7 +26,8 @@ void LiveSession::run(const std::function<void()>& scenario,
             [] { return LiveClient::window().findChild<QLineEdit*>("chat_field") != nullptr; }));
         scenario();
     });
-    EXPECT_LT(client_.longest_stall(), stall_limit);
+    EXPECT_LT(client_.longest_stall(), stall_bound);
+    EXPECT_LT(client_.longest_busy(), busy_limit);
 }
 
 ChatHistoryView& history_view() {

@@ -27,9 +27,10 @@ class LiveSession {
     LiveClient& client() { return client_; }
 
     // Runs `scenario` once the client has connected and shows channel 1; the GUI
-    // thread must not have stalled for `stall_limit` or longer meanwhile.
+    // thread must not have stalled for `stall_bound` or longer meanwhile, nor worked for
+    // `busy_limit` or longer between two turns of its event loop.
     void run(const std::function<void()>& scenario,
-             std::chrono::milliseconds stall_limit = stall_bound);
+             std::chrono::milliseconds busy_limit = stall_bound);
 
   private:
     loopback::LineServer server_;
