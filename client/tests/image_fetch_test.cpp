@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "http_test_server.hpp"
 #include "images/downloader.hpp"
+#include "images/picture_budget.hpp"
 #include "line_peer.hpp"
 
 namespace {
@@ -261,6 +263,44 @@ TEST(Downloader, AnswersEveryRequestOnceWithItsOwnBody) {
     ASSERT_EQ(all_done.get_future().wait_for(60s), std::future_status::ready);
     std::lock_guard lock(mutex);
     EXPECT_EQ(answers.count("right"), std::size_t{kCount});
+}
+
+// With a budget far smaller than one body, and every body's hold kept (decodes that
+// never free anything): each transfer pauses for room, none comes, and one at a time
+// goes on past the budget, so every body still arrives whole, held in the budget until
+// its hold goes.
+TEST(Downloader, BodiesLargerThanTheBudgetArriveWholeAndHeld) {
+    HttpTestServer server;
+    constexpr int kCount = 6;
+    const auto body_of = [](int i) {
+        return std::string(std::size_t{3} << 20, static_cast<char>('a' + i));
+    };
+    for (int i = 0; i < kCount; ++i) {
+        server.respond("/p" + std::to_string(i), ok(body_of(i)));
+    }
+    auto budget = std::make_shared<images::PictureBudget>(std::size_t{1} << 20);
+    std::mutex mutex;
+    std::vector<images::PictureBudget::Hold> holds;
+    int right = 0;
+    std::promise<void> all_done;
+    images::Downloader downloader({}, budget);
+    for (int i = 0; i < kCount; ++i) {
+        downloader.fetch(server.url("/p" + std::to_string(i)), "",
+                         [&, i](std::optional<std::string> body, images::PictureBudget::Hold held) {
+                             std::lock_guard lock(mutex);
+                             right += body == body_of(i) && held.bytes() >= body->size() ? 1 : 0;
+                             holds.push_back(std::move(held));
+                             if (holds.size() == kCount) {
+                                 all_done.set_value();
+                             }
+                         });
+    }
+    ASSERT_EQ(all_done.get_future().wait_for(60s), std::future_status::ready);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(right, kCount);
+    EXPECT_GE(budget->committed(), std::size_t{kCount} * (std::size_t{3} << 20));
+    holds.clear();
+    EXPECT_EQ(budget->committed(), 0u);
 }
 
 }  // namespace
