@@ -93,10 +93,12 @@ struct Finish {
     std::promise<void> all;
 
     void one(const images::ImageHandle& handle) {
-        if (handle && !handle->pixels().isNull())
+        if (handle && !handle->pixels().isNull()) {
             ++decoded;
-        if (++done == kPictures)
+        }
+        if (++done == kPictures) {
             all.set_value();
+        }
     }
 };
 

@@ -57,15 +57,17 @@ std::vector<std::string> flood_lines(bool shuffled) {
                              static_cast<std::uint32_t>(i % 4 * 250'000'000)};
         lines[i] = *protocol::encode(*packet);
     }
-    if (shuffled)
+    if (shuffled) {
         std::shuffle(lines.begin(), lines.end(), std::mt19937(14));
+    }
     return lines;
 }
 
 std::string joined(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
     std::string out;
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
         out.append(lines[i]).push_back('\n');
+    }
     return out;
 }
 
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
                                         {{"BM_FloodInOrder", "BM_DecodeServerPacket", 4.0},
                                          {"BM_FloodShuffled", "BM_DecodeServerPacket", 4.0}},
                                         {}, {.repetitions = 3});
-    if (directory != nullptr)
+    if (directory != nullptr) {
         std::filesystem::remove(directory);
+    }
     return status;
 }

@@ -29,10 +29,12 @@ FrameCounter::FrameCounter(const std::string& display) {
 
 FrameCounter::~FrameCounter() {
     stop_ = true;
-    if (watcher_.joinable())
+    if (watcher_.joinable()) {
         watcher_.join();
-    if (connection_ != nullptr)
+    }
+    if (connection_ != nullptr) {
         xcb_disconnect(connection_);
+    }
 }
 
 void FrameCounter::watch() {
@@ -41,8 +43,9 @@ void FrameCounter::watch() {
     while (!stop_) {
         xcb_generic_event_t* event = xcb_poll_for_event(connection_);
         if (event == nullptr) {
-            if (xcb_connection_has_error(connection_) != 0)
+            if (xcb_connection_has_error(connection_) != 0) {
                 return;
+            }
             poll(&fd, 1, 20);
             continue;
         }

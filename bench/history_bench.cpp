@@ -51,8 +51,9 @@ ChatMessage nth_message(std::size_t i) {
 
 std::vector<ChatMessage> arrivals(Pattern pattern, std::size_t n) {
     std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
         order[i] = i;
+    }
     switch (pattern) {
         case Pattern::in_order:
             break;
@@ -64,14 +65,16 @@ std::vector<ChatMessage> arrivals(Pattern pattern, std::size_t n) {
             break;
         case Pattern::history_after_live:
             // The newer half live, then a history answer with the older half, newest first.
-            std::rotate(order.begin(), order.begin() + n / 2, order.end());
-            std::reverse(order.begin() + (n - n / 2), order.end());
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n / 2),
+                        order.end());
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(n - n / 2), order.end());
             break;
     }
     std::vector<ChatMessage> out;
     out.reserve(n);
-    for (std::size_t i : order)
+    for (std::size_t i : order) {
         out.push_back(nth_message(i));
+    }
     return out;
 }
 
@@ -92,11 +95,13 @@ void prefault_heap(std::size_t bytes) {
     constexpr std::size_t kPiece = 1 << 20;
     for (std::size_t done = 0; done < bytes; done += kPiece) {
         pieces.push_back(static_cast<char*>(std::malloc(kPiece)));
-        for (std::size_t at = 0; at < kPiece; at += 4096)
+        for (std::size_t at = 0; at < kPiece; at += 4096) {
             pieces.back()[at] = 1;
+        }
     }
-    for (char* piece : pieces)
+    for (char* piece : pieces) {
         std::free(piece);
+    }
 }
 
 // The reference: one vector, the newcomer appended and moved back past every
@@ -107,8 +112,9 @@ struct NaiveChannel {
     void push(ChatMessage message) {
         messages.push_back(std::move(message));
         auto last = messages.end() - 1;
-        if (messages.size() < 2 || !(last->timestamp < (last - 1)->timestamp))
+        if (messages.size() < 2 || !(last->timestamp < (last - 1)->timestamp)) {
             return;
+        }
         auto place = std::upper_bound(
             messages.begin(), last, *last,
             [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp < b.timestamp; });
@@ -140,8 +146,9 @@ void run_pushes(benchmark::State& state, Pattern pattern, std::size_t n) {
         std::size_t before = heap_in_use();
         state.ResumeTiming();
 
-        for (ChatMessage& message : batch)
+        for (ChatMessage& message : batch) {
             target->push(std::move(message));
+        }
 
         state.PauseTiming();
         // The moved texts changed owner only, so all that grew is the store itself.
@@ -186,8 +193,9 @@ int main(int argc, char** argv) {
     mallopt(M_TOP_PAD, 64 << 20);
     register_all();
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

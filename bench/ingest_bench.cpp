@@ -30,15 +30,17 @@ namespace {
 
 const std::vector<std::string>& lines(std::size_t count) {
     static std::vector<std::string> made;
-    if (made.size() != count)
+    if (made.size() != count) {
         made = ingest_lines::new_messages(count);
+    }
     return made;
 }
 
 std::size_t stored_messages(const State& state) {
     std::size_t total = 0;
-    for (const auto& [channel, messages] : state.history.by_channel())
+    for (const auto& [channel, messages] : state.history.by_channel()) {
         total += messages.size();
+    }
     return total;
 }
 
@@ -51,15 +53,17 @@ double cpu_seconds(clockid_t clock) {
 
 template <typename Done>
 void pump_until(Done done) {
-    while (!done())
+    while (!done()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 void BM_Ingest(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     std::string stream;
-    for (const std::string& line : lines(count))
+    for (const std::string& line : lines(count)) {
         stream.append(line).push_back('\n');
+    }
     const std::string opening = ingest_lines::server_data() + "\n";
     // Where the time goes: the GUI thread, the connection task's pool, and the
     // server's writer.

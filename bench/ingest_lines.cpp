@@ -38,10 +38,12 @@ protocol::Timestamp time_of(std::size_t i) {
 
 std::string server_data() {
     protocol::ServerPacket::ServerData data{"bench server", {}, {}};
-    for (int c = 1; c <= channel_count; ++c)
+    for (int c = 1; c <= channel_count; ++c) {
         data.channels.push_back({c, "channel-" + std::to_string(c)});
-    for (int m = 0; m < 3; ++m)
+    }
+    for (int m = 0; m < 3; ++m) {
         data.members.push_back({1000 + m, "member_" + std::to_string(m)});
+    }
     return *protocol::encode(protocol::ServerPacket{data});
 }
 

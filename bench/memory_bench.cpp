@@ -29,8 +29,9 @@ double resident_bytes() {
     long pages = 0;
     long resident = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
             resident = 0;
+        }
         std::fclose(statm);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
@@ -48,8 +49,9 @@ const char* const authors[] = {"alice",   "bob",   "carol", "dave_the_builder", 
 // messages a second, in runs of 16 per channel.
 std::string line_of(std::size_t i) {
     std::string text = "message " + std::to_string(i) + " ";
-    while (text.size() < kTextBytes)
+    while (text.size() < kTextBytes) {
         text += "lorem ipsum dolor sit amet ";
+    }
     text.resize(kTextBytes);
     const std::size_t second = i / 4;
     protocol::ServerPacket::NewMessage message{
@@ -66,8 +68,9 @@ std::string line_of(std::size_t i) {
 // As the GUI thread gets it: the decoded line in a ConnMessage.
 bool receive(State& state, const std::string& line) {
     std::optional<protocol::ServerPacket> packet = protocol::decode_server_packet(line);
-    if (!packet)
+    if (!packet) {
         return false;
+    }
     update(state, msg::ConnMessage{net::Received{std::move(*packet)}});
     return true;
 }

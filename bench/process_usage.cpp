@@ -22,8 +22,9 @@ double cpu_seconds_of(pid_t pid) {
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         std::ifstream schedstat(task.path() / "schedstat");
         double running = 0;
-        if (schedstat >> running)
+        if (schedstat >> running) {
             nanoseconds += running;
+        }
     }
     return nanoseconds / 1e9;
 }

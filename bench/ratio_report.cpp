@@ -28,18 +28,22 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0)
+            if (run.error_occurred || run.iterations == 0) {
                 continue;
+            }
             const bool median = run.run_type == Run::RT_Aggregate;
-            if (median && run.aggregate_name != "median")
+            if (median && run.aggregate_name != "median") {
                 continue;
+            }
             Cost& cost = costs_[run.run_name.function_name];
             // A median, once there is one, wins over the single repetitions.
-            if (cost.median && !median)
+            if (cost.median && !median) {
                 continue;
+            }
             cost.median = median;
-            for (const auto& [name, counter] : run.counters)
+            for (const auto& [name, counter] : run.counters) {
                 cost.counters[name] = counter.value;
+            }
             auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0) {
                 cost.seconds = 1 / items->second.value;
@@ -53,8 +57,9 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
     std::optional<Cost> cost_of(const std::string& name) const {
         auto found = costs_.find(name);
-        if (found == costs_.end())
+        if (found == costs_.end()) {
             return std::nullopt;
+        }
         return found->second;
     }
 
@@ -79,21 +84,24 @@ int run(int argc, char** argv, const std::vector<Pair>& pairs,
                       "--benchmark_enable_random_interleaving=true"});
     }
     std::vector<char*> args;
-    for (std::string& word : words)
+    for (std::string& word : words) {
         args.push_back(word.data());
+    }
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
+    }
     RecordingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
                                                      : benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Pair& pair : pairs) {
         auto top = reporter.cost_of(pair.numerator);
         auto bottom = reporter.cost_of(pair.denominator);
-        if (!top || !bottom || bottom->seconds <= 0)
+        if (!top || !bottom || bottom->seconds <= 0) {
             continue;
+        }
         const std::string what =
             "ratio " + pair.numerator + " / " + pair.denominator + " (" +
             (top->per_item && bottom->per_item ? "per item" : "per iteration") +
@@ -102,8 +110,9 @@ int run(int argc, char** argv, const std::vector<Pair>& pairs,
     }
     for (const CounterGoal& goal : counter_goals) {
         auto cost = reporter.cost_of(goal.benchmark);
-        if (!cost || cost->counters.count(goal.counter) == 0)
+        if (!cost || cost->counters.count(goal.counter) == 0) {
             continue;
+        }
         print_verdict(goal.benchmark + " " + goal.counter + (cost->median ? " (median)" : ""),
                       cost->counters.at(goal.counter), goal.goal);
     }

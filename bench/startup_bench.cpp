@@ -39,8 +39,9 @@ double time_to_window(Setup& setup, const std::string& program) {
     const std::vector<std::string> environment = display_environment(*setup.display);
     const auto start = std::chrono::steady_clock::now();
     SpawnedProgram launch(program, environment, setup.directory);
-    if (!launch.started() || !setup.display->wait_for_map(20s))
+    if (!launch.started() || !setup.display->wait_for_map(20s)) {
         return -1;
+    }
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     return taken.count();
 }
@@ -69,8 +70,9 @@ void run_starts(benchmark::State& state, Setup* setup, const std::string& progra
 // The bare window's resident bytes once idle; negative when it never shows.
 double bare_resident(Setup& setup) {
     SpawnedProgram bare(BARE_WINDOW_BINARY, display_environment(*setup.display), setup.directory);
-    if (!bare.started() || !setup.display->wait_for_map(20s))
+    if (!bare.started() || !setup.display->wait_for_map(20s)) {
         return -1;
+    }
     return when_idle(bare.pid()).resident_bytes;
 }
 
@@ -83,15 +85,17 @@ double client_resident(Setup& setup) {
     environment.emplace_back("TOKEN=startup-bench");
     SpawnedProgram client(CLIENT_BINARY, environment, setup.directory);
     loopback::LinePeer peer = server.accept(20s);
-    if (!client.started() || !peer.read_line())
+    if (!client.started() || !peer.read_line()) {
         return -1;
+    }
     const protocol::ServerPacket signed_in{
         protocol::ServerPacket::LoginSuccess{{1000, "member_0", false}}};
     const protocol::ServerPacket channels{
         protocol::ServerPacket::ServerData{"bench server", {{1, "general"}}, {{1000, "member_0"}}}};
     peer.send(*protocol::encode(signed_in) + "\n" + *protocol::encode(channels) + "\n");
-    if (!setup.display->wait_for_map(20s))
+    if (!setup.display->wait_for_map(20s)) {
         return -1;
+    }
     return when_idle(client.pid()).resident_bytes;
 }
 
@@ -138,7 +142,8 @@ int main(int argc, char** argv) {
     const int status = bench_ratio::run(
         argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.2}},
         {{"BM_ResidentAtFirstScreen", "resident_over_bare", 1.05}}, {.repetitions = 9});
-    if (directory != nullptr)
+    if (directory != nullptr) {
         std::filesystem::remove(directory);
+    }
     return status;
 }

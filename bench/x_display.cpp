@@ -17,8 +17,9 @@ std::optional<std::string> read_display(int fd) {
     char c = 0;
     pollfd entry{fd, POLLIN, 0};
     while (poll(&entry, 1, 10'000) == 1 && read(fd, &c, 1) == 1) {
-        if (c == '\n')
+        if (c == '\n') {
             return ":" + number;
+        }
         number.push_back(c);
     }
     return std::nullopt;
@@ -40,8 +41,9 @@ xcb_window_t gone_window(const xcb_generic_event_t& event) {
 
 XDisplay::XDisplay() {
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
+    if (pipe(pipe_fds) != 0) {
         return;
+    }
     server_ = fork();
     if (server_ == 0) {
         close(pipe_fds[0]);
@@ -55,8 +57,9 @@ XDisplay::XDisplay() {
     close(pipe_fds[1]);
     std::optional<std::string> display = server_ > 0 ? read_display(pipe_fds[0]) : std::nullopt;
     close(pipe_fds[0]);
-    if (!display)
+    if (!display) {
         return;
+    }
     name_ = *display;
 
     connection_ = xcb_connect(name_.c_str(), nullptr);
@@ -72,8 +75,9 @@ XDisplay::XDisplay() {
 }
 
 XDisplay::~XDisplay() {
-    if (connection_ != nullptr)
+    if (connection_ != nullptr) {
         xcb_disconnect(connection_);
+    }
     if (server_ > 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
@@ -82,12 +86,14 @@ XDisplay::~XDisplay() {
 
 xcb_generic_event_t* XDisplay::next_event(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
-        if (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+        if (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             return event;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || xcb_connection_has_error(connection_))
+        if (left.count() <= 0 || xcb_connection_has_error(connection_)) {
             return nullptr;
+        }
         pollfd entry{xcb_get_file_descriptor(connection_), POLLIN, 0};
         poll(&entry, 1, static_cast<int>(left.count()));
     }
@@ -114,8 +120,9 @@ bool XDisplay::wait_until_bare(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!mapped_.empty()) {
         xcb_generic_event_t* raw = next_event(deadline);
-        if (raw == nullptr)
+        if (raw == nullptr) {
             return false;
+        }
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
         std::erase(mapped_, gone_window(*event));
     }

@@ -24,8 +24,9 @@ int main(int, char**) {
         // On Wayland the window is tied to its desktop entry by this name.
         QGuiApplication::setDesktopFileName(QStringLiteral("chat-client"));
         apply_theme(app);
-        if (fonts.joinable())
+        if (fonts.joinable()) {
             fonts.join();
+        }
         Runtime runtime;
         const int status = runtime.exec();
         exit_process(status);

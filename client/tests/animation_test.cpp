@@ -122,7 +122,7 @@ TEST(AnimationDecode, StillPicturesAreNoAnimation) {
 // of it, or past the work one decode may do, the picture stays still.
 TEST(AnimationDecode, StaysWithinTheBudgetAndTheWork) {
     const std::string gif = animated_gif(canvas, 5, 0, red_green_blue);
-    const std::size_t frame_bytes = 200 * 150 * 4;
+    const std::size_t frame_bytes = std::size_t{200} * 150 * 4;
 
     auto roomy = std::make_shared<images::PictureBudget>(64 * frame_bytes);
     {
@@ -146,7 +146,8 @@ TEST(AnimationDecode, StaysWithinTheBudgetAndTheWork) {
     EXPECT_EQ(small->frames().size(), 3000u);
     EXPECT_LE(budget->in_use(), budget->capacity());
     // The work is bounded too: every frame is a whole canvas to go through.
-    EXPECT_EQ(images::decode_animation(many, {20, 2, 1}, budget, {200 * 150 * 100}), nullptr);
+    EXPECT_EQ(images::decode_animation(many, {20, 2, 1}, budget, {qint64{200} * 150 * 100}),
+              nullptr);
     // Small frames on a canvas said to be 60000 x 60000: refused from its header.
     EXPECT_EQ(images::decode_animation(test_support::with_canvas(gif, {60000, 60000}), {}, budget),
               nullptr);
@@ -382,7 +383,7 @@ TEST_F(AnimatedPictures, UnmappedWindowCostsNothingAndPlaysWhenMappedAgain) {
 
 TEST_F(AnimatedPictures, PastTheBudgetTheFirstFrameStaysAndTheRestIsKept) {
     // Room for the two pictures and their pixels, not for the frames as well.
-    budget = std::make_shared<images::PictureBudget>(std::size_t{200 * 150 * 4 * 5});
+    budget = std::make_shared<images::PictureBudget>(std::size_t{200} * 150 * 4 * 5);
     post("still", test_support::still_picture(canvas, Qt::green, "png"));
     post("gif", animated_gif(canvas, 5, 0, red_green_blue));
     EXPECT_EQ(colours_until("gif", 600, [](const std::string&) { return false; }), "r");

@@ -16,8 +16,9 @@ Pairs parse_with_env(std::string_view text) {
         {"FROMENV", "env"}, {"SHADOW", "env"}, {"EMPTY", ""}};
     auto lookup = [](std::string_view name) -> std::optional<std::string> {
         auto found = environment.find(name);
-        if (found == environment.end())
+        if (found == environment.end()) {
             return std::nullopt;
+        }
         return found->second;
     };
     Pairs out;

@@ -26,8 +26,9 @@ struct Find : testing::Test {
     const ChannelMessages* messages() const { return history.find(1); }
     // Where the current match is: the message's text and which of its matches.
     std::pair<std::string, std::size_t> current() const {
-        if (!find.current)
+        if (!find.current) {
             return {"", 0};
+        }
         return {std::string(find.current->message->content), find.current->occurrence};
     }
 };
@@ -91,8 +92,9 @@ TEST_F(Find, ArrivalsAreCountedAndKeepTheCurrentMatchAndItsNumber) {
     EXPECT_EQ(find.number, 4u);
     EXPECT_EQ(find.moved, moved) << "an arrival does not scroll";
     // The numbers hold: stepping newer three times reaches the newest match, 1.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         find_newer(find, messages());
+    }
     EXPECT_EQ(find.number, 1u);
     EXPECT_EQ(current(), std::make_pair(std::string("x x"), std::size_t{1}));
 

@@ -31,8 +31,9 @@ const Timestamp t3 = at(2024, 1, 1, 10, 0, 2);
 
 std::vector<std::int64_t> ids_in_order(const ChannelMessages& list) {
     std::vector<std::int64_t> ids;
-    for (const StoredMessage& m : list)
+    for (const StoredMessage& m : list) {
         ids.push_back(m.id);
+    }
     return ids;
 }
 
@@ -59,6 +60,7 @@ TEST(MessageHistory, MoveHandsOverEveryChannel) {
     first.push(message(1, t1, 1));
     MessageHistory second = std::move(first);
     second.push(message(2, t2, 1));
+    // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from history is empty and usable
     first.push(message(3, t3, 1));
 
     EXPECT_EQ(ids_in_order(*second.find(1)), (std::vector<std::int64_t>{1, 2}));
@@ -77,8 +79,9 @@ class Order : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(Order, FollowsTimestampsThenArrival) {
     MessageHistory history;
-    for (const auto& [id, timestamp] : GetParam().arrivals)
+    for (const auto& [id, timestamp] : GetParam().arrivals) {
         history.push(message(id, timestamp));
+    }
     EXPECT_EQ(ids_in_order(*history.find(1)), GetParam().expected);
 }
 
@@ -147,8 +150,9 @@ std::vector<Timestamp> random_arrivals(std::mt19937& random, std::size_t count) 
                 }
                 break;
             case 1:  // history answer
-                for (Timestamp& t : segment)
+                for (Timestamp& t : segment) {
                     t = at(oldest_year--, 6, 1, 0, 0, 0);
+                }
                 break;
             default: {
                 bool from_pool = random() % 2 == 0;
@@ -158,10 +162,12 @@ std::vector<Timestamp> random_arrivals(std::mt19937& random, std::size_t count) 
                                        static_cast<std::uint32_t>(random() % 1'000'000'000));
                 }
                 unsigned order = random() % 3;
-                if (order == 0)
+                if (order == 0) {
                     std::sort(segment.begin(), segment.end());
-                if (order == 1)
+                }
+                if (order == 1) {
                     std::sort(segment.rbegin(), segment.rend());
+                }
             }
         }
         out.insert(out.end(), segment.begin(), segment.end());
@@ -241,8 +247,9 @@ TEST(ChannelMessages, KeepsEveryTextAndTimestampAsGiven) {
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         ChatMessage m = message(static_cast<std::int64_t>(i), times[i % times.size()], -3);
         m.content.assign(sizes[i], static_cast<char>('a' + i));
-        if (!m.content.empty())
+        if (!m.content.empty()) {
             m.content.back() = '\xff';
+        }
         m.user.name = i % 2 == 0 ? "even" : "odd";
         given.push_back(m);
         list.insert(std::move(m));

@@ -402,16 +402,16 @@ TEST_F(MessageBlock, MegabyteTextIsLaidOutOnlyUpToTheLimit) {
 // surrogate pair. Links keep their underline across a piece's edge.
 TEST_F(MessageBlock, LongTextInPiecesBreaksAsOneLayout) {
     QString words;
-    for (int i = 0; words.size() < 3 * WrappedText::piece_units; ++i) {
+    for (int i = 0; words.size() < qsizetype{3} * WrappedText::piece_units; ++i) {
         words += QStringLiteral("word%1 ").arg(i % 1000);
     }
-    const QString run(3 * WrappedText::piece_units, QLatin1Char('x'));
+    const QString run(qsizetype{3} * WrappedText::piece_units, QLatin1Char('x'));
     QString lines;
-    for (int i = 0; lines.size() < 3 * WrappedText::piece_units; ++i) {
+    for (int i = 0; lines.size() < qsizetype{3} * WrappedText::piece_units; ++i) {
         lines += QStringLiteral("line %1").arg(i) + QChar::LineSeparator;
     }
     QString smileys;
-    for (int i = 0; smileys.size() < 3 * WrappedText::piece_units; ++i) {
+    for (int i = 0; smileys.size() < qsizetype{3} * WrappedText::piece_units; ++i) {
         smileys += QString::fromUtf8("\U0001F600");
     }
     const QString link = QStringLiteral("https://example.org/") + QString(6000, QLatin1Char('p'));

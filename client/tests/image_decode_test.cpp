@@ -168,7 +168,7 @@ TEST(MakeHandle, SixteenBitPngWithAlphaIsDrawn) {
 TEST(MakeHandle, UndecodableBytesGiveAHandleThatDrawsNothing) {
     for (const std::string& bytes :
          {std::string(), std::string("<html>404</html>"), png_claiming(4, 4, false),
-          std::string("\x1f\x8b\x08\x00garbage", 12)}) {
+          std::string("\x1f\x8b\x08\x00garbage", 11)}) {
         const images::ImageHandle handle = images::make_handle(bytes);
         ASSERT_TRUE(handle);
         EXPECT_TRUE(handle->size().isEmpty());

@@ -11,8 +11,9 @@ namespace {
 TEST(InputRecall, UpGoesToOlderLinesDownBackToTheTypedOne) {
     InputRecall recall;
     EXPECT_EQ(recall_older(recall, "typed"), std::nullopt) << "nothing sent yet";
-    for (const char* line : {"one", "two", "two", "three"})
+    for (const char* line : {"one", "two", "two", "three"}) {
         remember_sent(recall, line);
+    }
     EXPECT_EQ(recall.lines, (std::vector<std::string>{"one", "two", "three"}))
         << "a line repeated at once is kept once";
 
@@ -34,8 +35,9 @@ TEST(InputRecall, UpGoesToOlderLinesDownBackToTheTypedOne) {
 
 TEST(InputRecall, KeepsTheNewestLinesUpToItsCapacity) {
     InputRecall recall;
-    for (std::size_t i = 0; i < InputRecall::capacity + 5; ++i)
+    for (std::size_t i = 0; i < InputRecall::capacity + 5; ++i) {
         remember_sent(recall, std::to_string(i));
+    }
     ASSERT_EQ(recall.lines.size(), InputRecall::capacity);
     EXPECT_EQ(recall.lines.front(), "5");
     EXPECT_EQ(recall.lines.back(), std::to_string(InputRecall::capacity + 4));
@@ -43,8 +45,9 @@ TEST(InputRecall, KeepsTheNewestLinesUpToItsCapacity) {
 
 std::vector<protocol::Member> members(std::vector<std::string> names) {
     std::vector<protocol::Member> result;
-    for (auto& name : names)
+    for (auto& name : names) {
         result.push_back({static_cast<std::int64_t>(result.size()), std::move(name)});
+    }
     return result;
 }
 
@@ -103,8 +106,9 @@ TEST(NameCompletion, TakingANameReplacesTheWholeWordWithTheNameAndABlank) {
 
 TEST(NameCompletion, OffersAtMostSoManyNames) {
     std::vector<std::string> names;
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 80; ++i) {
         names.push_back("user" + std::to_string(i));
+    }
     const auto completion = complete_name("@u", 2, members(names));
     ASSERT_TRUE(completion);
     EXPECT_EQ(completion->names.size(), NameCompletion::most_names);

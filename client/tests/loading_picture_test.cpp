@@ -63,10 +63,12 @@ TEST_F(Folders, WorkingDirectoryFirstThenTheInstalledDataFolder) {
         QDir(root_.path()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(root_.path()));
         make_folders();
-        if (c.in_working)
+        if (c.in_working) {
             put(working_picture(), source_assets + "loading_image.png");
-        if (c.installed)
+        }
+        if (c.installed) {
             put(installed_picture(), source_assets + "loading_image.png");
+        }
         ASSERT_TRUE(QDir::setCurrent(working()));
         const QString installed = installed_loading_picture(program());
         EXPECT_EQ(QFileInfo(installed).absoluteFilePath(),
@@ -82,8 +84,9 @@ TEST_F(Folders, WorkingDirectoryFirstThenTheInstalledDataFolder) {
 // Whether the middle rows of two pictures match, pixel for pixel up to the rounding of
 // premultiplied alpha (the rounded corners leave the middle row alone).
 ::testing::AssertionResult same_middle_row(const QImage& drawn, const QImage& file) {
-    if (drawn.size() != file.size())
+    if (drawn.size() != file.size()) {
         return ::testing::AssertionFailure() << "sizes differ";
+    }
     const QImage a = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage b = file.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int y = a.height() / 2;
@@ -93,8 +96,9 @@ TEST_F(Folders, WorkingDirectoryFirstThenTheInstalledDataFolder) {
         const int difference =
             std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        if (difference > 2)
+        if (difference > 2) {
             return ::testing::AssertionFailure() << "pixel " << x << " differs by " << difference;
+        }
     }
     return ::testing::AssertionSuccess();
 }

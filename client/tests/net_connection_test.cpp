@@ -260,7 +260,7 @@ TEST(Connection, SendsFailWithFullWhileTheTaskIsStuckWriting) {
 
     // Large packets fill the socket buffers, the task blocks in its write and the
     // channel fills behind it.
-    const ClientPacket big{ClientPacket::Message{1, std::string(256 * 1024, 'x')}};
+    const ClientPacket big{ClientPacket::Message{1, std::string(std::size_t{256} * 1024, 'x')}};
     int sent = 0;
     SendResult result = SendResult::Sent;
     while (sent < 1000 && (result = sender.try_send(big)) == SendResult::Sent) {

@@ -92,7 +92,7 @@ std::size_t held(const images::Picture& picture) {
 TEST(PictureBudget, PicturesPastItAreKeptInCompactFormAndNoneIsLost) {
     constexpr int count = 24;
     const images::DrawnForm form{64, 0, 1};
-    const std::size_t one = 64 * 64 * 4;
+    const std::size_t one = std::size_t{64} * 64 * 4;
     auto budget = std::make_shared<images::PictureBudget>(10 * one);
     std::vector<images::ImageHandle> handles;
     std::vector<QImage> drawn;
@@ -127,7 +127,7 @@ TEST(PictureBudget, PicturesPastItAreKeptInCompactFormAndNoneIsLost) {
 // The source bytes go before any pixels, least recently drawn first.
 TEST(PictureBudget, SourceBytesGoBeforePixels) {
     const std::string png = encoded(gradient(100, 100));
-    const std::size_t pixels = 100 * 100 * 4;
+    const std::size_t pixels = std::size_t{100} * 100 * 4;
     auto budget = std::make_shared<images::PictureBudget>(3 * pixels + png.size() * 5 / 2);
     const images::ImageHandle a = images::make_handle(png, {}, budget);
     const images::ImageHandle b = images::make_handle(png, {}, budget);
@@ -147,7 +147,7 @@ TEST(PictureBudget, SourceBytesGoBeforePixels) {
 // for room goes as soon as a hold is released.
 TEST(PictureBudget, HoldsCountAndMakeDecodesWait) {
     const std::string png = encoded(gradient(100, 100));
-    const std::size_t pixels = 100 * 100 * 4;
+    const std::size_t pixels = std::size_t{100} * 100 * 4;
     auto budget = std::make_shared<images::PictureBudget>(4 * pixels);
     const images::ImageHandle kept = images::make_handle(png, {}, budget);
     ASSERT_FALSE(kept->pixels().isNull());

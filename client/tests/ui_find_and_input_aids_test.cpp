@@ -44,8 +44,9 @@ class Live : public UiTest {
                        [this](const Task::FocusNext&) { view_.focus_next(); },
                        [this](const Task::FocusPrevious&) { view_.focus_previous(); },
                        [this](const Task::Batch& b) {
-                           for (const Task& t : b.tasks)
+                           for (const Task& t : b.tasks) {
                                run(t);
+                           }
                        },
                        // Nothing here downloads, works in the background, ends or tells
                        // the desktop.
@@ -82,8 +83,9 @@ class Live : public UiTest {
     }
     QLabel& count_label() const {
         for (QLabel* l : shown<QLabel>()) {
-            if (l->accessibleName() == "Matches")
+            if (l->accessibleName() == "Matches") {
                 return *l;
+            }
         }
         throw std::runtime_error("no count");
     }
@@ -99,10 +101,13 @@ class Live : public UiTest {
         const QColor wanted = history().palette().color(QPalette::Highlight);
         const QRect text = block.geometry.text.translated(block.top_left).toAlignedRect();
         int n = 0;
-        for (int y = std::max(0, text.top()); y <= std::min(image.height() - 1, text.bottom()); ++y)
+        for (int y = std::max(0, text.top()); y <= std::min(image.height() - 1, text.bottom());
+             ++y) {
             for (int x = std::max(0, text.left()); x <= std::min(image.width() - 1, text.right());
-                 ++x)
+                 ++x) {
                 n += image.pixelColor(x, y) == wanted ? 1 : 0;
+            }
+        }
         return n;
     }
     QListWidget* name_list() const {
@@ -163,8 +168,9 @@ TEST_F(Live, FindBarOpensAboveTheInputCountsAndStepsAndEscapeGivesTheFocusBack) 
 // and stepping to an old one scrolls the history to it.
 TEST_F(Live, MatchesAreHighlightedAndAnOldOneIsScrolledIntoSight) {
     push(1, 0, "the old needle");
-    for (int i = 1; i < 200; ++i)
+    for (int i = 1; i < 200; ++i) {
         push(1, i, "message " + std::to_string(i));
+    }
     push(1, 200, "a Needle at the end");
     paint();
     ASSERT_EQ(history().offset_from_bottom(), 0);
@@ -236,8 +242,9 @@ TEST_F(Live, AtAndLettersOfferNamesUnderTheInputToTakeWithEnterOrAClick) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(focused(), &input()) << "the list never takes the focus";
     std::vector<std::string> names;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count(); ++i) {
         names.push_back(list->item(i)->text().toStdString());
+    }
     EXPECT_THAT(names, ::testing::ElementsAre("al", "alice", "Alfred"))
         << "the whole name first, then the shorter";
     const QPoint input_foot = input().mapToGlobal(QPoint(0, input().height()));

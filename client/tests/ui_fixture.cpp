@@ -81,8 +81,9 @@ template <class W, class Key>
 W& find_one(const std::vector<W*>& widgets, const QString& wanted, Key key) {
     W* found = nullptr;
     for (W* w : widgets) {
-        if (key(*w) != wanted)
+        if (key(*w) != wanted) {
             continue;
+        }
         EXPECT_EQ(found, nullptr) << "more than one shown widget with " << wanted.toStdString();
         found = w;
     }

@@ -35,8 +35,9 @@ class UiTest : public ::testing::Test {
     std::vector<W*> shown() const {
         std::vector<W*> result;
         for (W* w : view_.findChildren<W*>()) {
-            if (w->isVisibleTo(&view_))
+            if (w->isVisibleTo(&view_)) {
                 result.push_back(w);
+            }
         }
         return result;
     }

@@ -55,8 +55,9 @@ class HistoryReading : public UiTest {
     }
     // Messages a second apart, numbered from `first`.
     void push_numbered(int count, int first = 0) {
-        for (int n = first; n < first + count; ++n)
+        for (int n = first; n < first + count; ++n) {
             push("message " + std::to_string(n), at(n / 3600 % 24, n / 60 % 60, n % 60));
+        }
     }
 
     // A million messages a second apart, over twelve days.
@@ -124,8 +125,9 @@ class HistoryReading : public UiTest {
         EXPECT_EQ(entries, QStringList({"Copy", "Select all"}));
         for (QAction* action : menu->actions()) {
             if (action->text() == entry) {
-                if (enabled != nullptr)
+                if (enabled != nullptr) {
                     *enabled = action->isEnabled();
+                }
                 action->trigger();
             }
         }
@@ -481,8 +483,9 @@ TEST(Links, EndAtBidirectionalControlsAndAreNeverLongerThanShown) {
 // selects. The pointer is a hand over the link alone. Picture tags are no links.
 TEST_F(HistoryReading, ClickOpensALinkWithTheDesktopsHandler) {
     UrlRecorder recorder;
-    for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+    for (const char* scheme : {"http", "https", "mailto", "file", "ftp"}) {
         QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    }
     push("go https://example.org/x now <image:https://pic.example/p.png>", at(18, 0, 1));
     const std::vector<PaintedBlock> blocks = paint();
     ASSERT_EQ(blocks[0].geometry.shown_text, "go https://example.org/x now");
@@ -499,8 +502,9 @@ TEST_F(HistoryReading, ClickOpensALinkWithTheDesktopsHandler) {
     EXPECT_TRUE(recorder.opened.empty());
     click_at(on_link);
     EXPECT_THAT(recorder.opened, ElementsAre("https://example.org/x"));
-    for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+    for (const char* scheme : {"http", "https", "mailto", "file", "ftp"}) {
         QDesktopServices::unsetUrlHandler(scheme);
+    }
 }
 
 // A screen reader sees the history as a list named "Messages" with an item per shown
@@ -532,8 +536,9 @@ TEST_F(HistoryReading, ScreenReadersSeeTheShownMessagesAsAList) {
     const QRect first = list->child(0)->rect();
     EXPECT_EQ(first.topLeft(), history().viewport()->mapToGlobal(QPoint(0, 0)));
 
-    for (int n = 100; n < 300; ++n)
+    for (int n = 100; n < 300; ++n) {
         push("message " + std::to_string(n), at(20, n / 60, n % 60));
+    }
     paint();
     std::vector<QString> shown = items();
     ASSERT_FALSE(shown.empty());

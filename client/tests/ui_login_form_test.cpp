@@ -22,8 +22,9 @@ TEST_F(LoginForm, StackIsCentredAt320WithTenBetweenItems) {
 
     EXPECT_EQ(user.width(), 320);
     EXPECT_EQ(pass.width(), 320);
-    for (const QRect& item : {title, user, pass, sign_in})
+    for (const QRect& item : {title, user, pass, sign_in}) {
         EXPECT_EQ(item.left(), 352);
+    }
     EXPECT_EQ(user.top() - title.bottom() - 1, 10);
     EXPECT_EQ(pass.top() - user.bottom() - 1, 10);
     EXPECT_EQ(sign_in.top() - pass.bottom() - 1, 10);

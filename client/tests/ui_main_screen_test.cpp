@@ -46,14 +46,16 @@ class MainScreen : public UiTest {
 
     static std::vector<std::string> names(const std::vector<QPushButton*>& buttons) {
         std::vector<std::string> result;
-        for (auto* b : buttons)
+        for (auto* b : buttons) {
             result.push_back(b->accessibleName().toStdString());
+        }
         return result;
     }
     QScrollArea& bar_at(int x) const {
         for (QScrollArea* a : shown<QScrollArea>()) {
-            if (geometry_of(*a).left() == x)
+            if (geometry_of(*a).left() == x) {
                 return *a;
+            }
         }
         throw std::runtime_error("no bar there");
     }
@@ -160,8 +162,9 @@ TEST_P(CurrentChannel, MarksEveryChannelBearingTheCurrentId) {
     render();
     std::vector<bool> enabled;
     for (QPushButton* b : shown<QPushButton>()) {
-        if (b->text() != "+")
+        if (b->text() != "+") {
             enabled.push_back(b->isEnabled());
+        }
     }
     EXPECT_EQ(enabled, GetParam().enabled);
 }
@@ -186,8 +189,9 @@ TEST_F(MainScreen, PlusButtonIsLastFullWidthAndUnpadded) {
 
 TEST_F(MainScreen, LongChannelListScrollsInsideItsBar) {
     state_.channels.clear();
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
         state_.channels.push_back(channel(i + 1, "c" + std::to_string(i)));
+    }
     render();
     QScrollArea& bar = bar_at(0);
     EXPECT_EQ(geometry_of(bar).height(), 768);
@@ -206,8 +210,9 @@ TEST_F(MainScreen, LongChannelListScrollsInsideItsBar) {
 
 TEST_F(MainScreen, HugeChannelListMakesButtonsOnlyNearTheView) {
     state_.channels.clear();
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         state_.channels.push_back(channel(i + 1, "c" + std::to_string(i)));
+    }
     render();
     QScrollArea& bar = bar_at(0);
     EXPECT_LT(bar.findChildren<QPushButton*>().size(), 100);
@@ -215,8 +220,9 @@ TEST_F(MainScreen, HugeChannelListMakesButtonsOnlyNearTheView) {
     // Each entry is 31 high with 10 below it: entry 50000 then starts at the top padding.
     bar.verticalScrollBar()->setValue(50000 * 41);
     std::map<int, std::string> by_top;
-    for (QPushButton* b : channel_buttons())
+    for (QPushButton* b : channel_buttons()) {
         by_top[geometry_of(*b).top()] = b->accessibleName().toStdString();
+    }
     EXPECT_EQ(by_top[10], "c50000");
     EXPECT_EQ(by_top[51], "c50001");
     EXPECT_EQ(by_top[10 + 18 * 41], "c50018");
@@ -287,9 +293,10 @@ TEST_F(MainScreen, ANameThatFitsLooksAsAPlainButtonsText) {
 // still ends at the bottom of the bar when scrolled to its end.
 TEST_F(MainScreen, ScrolledToTheEndTheBarStaysThereAsRowsGrow) {
     state_.channels.clear();
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         state_.channels.push_back(
             channel(i + 1, "a long channel name number " + std::to_string(i)));
+    }
     render();
     QScrollArea& bar = bar_at(0);
     bar.verticalScrollBar()->setValue(bar.verticalScrollBar()->maximum());

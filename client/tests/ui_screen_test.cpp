@@ -13,12 +13,15 @@ std::multiset<std::string> shown_texts(const std::vector<QLabel*>& labels,
                                        const std::vector<QLineEdit*>& fields,
                                        const std::vector<QPushButton*>& buttons) {
     std::multiset<std::string> texts;
-    for (auto* l : labels)
+    for (auto* l : labels) {
         texts.insert("text " + l->text().toStdString());
-    for (auto* f : fields)
+    }
+    for (auto* f : fields) {
         texts.insert("field " + f->placeholderText().toStdString());
-    for (auto* b : buttons)
+    }
+    for (auto* b : buttons) {
         texts.insert("button " + b->text().toStdString());
+    }
     return texts;
 }
 
@@ -38,8 +41,9 @@ TEST_P(ScreenSelection, ShowsOnlyTheScreenOfTheState) {
     state_.channels = {channel(1, "general")};
     state_.members = {member(5, "alice")};
     state_.auth_status = GetParam().status;
-    if (GetParam().modal_open)
+    if (GetParam().modal_open) {
         state_.create_channel_modal = CreateChannelModal{};
+    }
     render();
     EXPECT_EQ(shown_texts(shown<QLabel>(), shown<QLineEdit>(), shown<QPushButton>()),
               GetParam().texts);
@@ -159,8 +163,9 @@ TEST_F(UiTest, OnlyTextInputsAcceptKeyboardFocus) {
     render();
     std::vector<std::string> focusable;
     for (QWidget* w : shown<QWidget>()) {
-        if (w->focusPolicy() != Qt::NoFocus)
+        if (w->focusPolicy() != Qt::NoFocus) {
             focusable.push_back(w->objectName().toStdString());
+        }
     }
     EXPECT_THAT(focusable, ElementsAre("chat_field"));
 }

@@ -40,8 +40,9 @@ TEST_F(InputArms, EverySentLineComesBackWithUpAlsoOneThatCouldNotGoOut) {
     type_line(state, "first");
     update(state, msg::SendMessage{});
     // The channel refuses the next line: it stays in the input and is kept for recall.
-    for (int i = 0; i < 99; ++i)
+    for (int i = 0; i < 99; ++i) {
         ASSERT_EQ(channel.sender.try_send(history_request(i)), net::SendResult::Sent);
+    }
     type_line(state, "refused");
     CaptureStderr();
     update(state, msg::SendMessage{});

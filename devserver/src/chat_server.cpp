@@ -42,7 +42,7 @@ constexpr std::size_t line_overhead = 32;
 constexpr std::size_t history_overhead = 64;
 // A history answer is read from the store in pieces of this size.
 constexpr std::size_t history_piece_messages = 64;
-constexpr std::size_t history_piece_bytes = 32 * 1024;
+constexpr std::size_t history_piece_bytes = std::size_t{32} * 1024;
 // Lines handed to the kernel in one write at most.
 constexpr std::size_t lines_per_write = 64;
 

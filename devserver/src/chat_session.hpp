@@ -14,7 +14,7 @@ namespace devserver {
 
 // Bounds on what a client may ask to store.
 inline constexpr std::size_t max_channel_name_bytes = 100;
-inline constexpr std::size_t max_message_bytes = 16 * 1024;
+inline constexpr std::size_t max_message_bytes = std::size_t{16} * 1024;
 
 // What one received packet makes the server send.
 struct Outgoing {

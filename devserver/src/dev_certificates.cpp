@@ -76,7 +76,7 @@ Cert make_cert(EVP_PKEY* key, const char* common_name, X509* issuer) {
         serial != nullptr && BN_to_ASN1_INTEGER(serial, X509_get_serialNumber(cert.get()));
     BN_free(serial);
     check(serial_set, "the serial number");
-    check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -24 * 3600) != nullptr, "notBefore");
+    check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -24L * 3600) != nullptr, "notBefore");
     check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), ten_years) != nullptr, "notAfter");
     check(X509_set_pubkey(cert.get(), key) == 1, "X509_set_pubkey");
     X509_NAME* name = X509_get_subject_name(cert.get());

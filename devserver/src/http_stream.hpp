@@ -52,7 +52,7 @@ class HttpStream final : public httplib::Stream {
     std::chrono::milliseconds write_timeout_;
     Clock::time_point read_deadline_;
     std::size_t read_budget_ = 0;
-    std::array<char, 16 * 1024> buffer_{};
+    std::array<char, std::size_t{16} * 1024> buffer_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

@@ -9,16 +9,16 @@ namespace devserver {
 struct ChatLimits {
     // A longer line is answered with an error and the connection closed. Before sign-in
     // only a token is taken, so that a crowd that never signs in holds little.
-    std::size_t max_line_bytes = 1024 * 1024;
+    std::size_t max_line_bytes = std::size_t{1024} * 1024;
     std::size_t max_line_bytes_before_sign_in = 4096;
     // Output a client may leave unread before it is dropped. Broadcast lines are held
     // once for every connection they are queued on, and a history answer is read from
     // the database only as the client takes it, so this is most of what a client
     // that stops reading can hold.
-    std::size_t max_behind_bytes = 1024 * 1024;
+    std::size_t max_behind_bytes = std::size_t{1024} * 1024;
     // While more than this is unread, the client's next request waits: one that never
     // reads cannot make the server queue answers without end.
-    std::size_t pause_reading_bytes = 64 * 1024;
+    std::size_t pause_reading_bytes = std::size_t{64} * 1024;
     // The kernel's send buffer of each connection (SO_SNDBUF), so that what a client
     // leaves unread is counted here rather than grown in the kernel.
     int send_buffer_bytes = 128 * 1024;
@@ -36,7 +36,7 @@ struct HttpLimits {
     // and the connection closed; 0 takes no body at all.
     std::size_t max_body_bytes = 0;
     // The request line and headers together.
-    std::size_t max_head_bytes = 16 * 1024;
+    std::size_t max_head_bytes = std::size_t{16} * 1024;
     // Connections served at once, each on its own thread, and from one peer address;
     // the ones beyond are closed as soon as they are accepted.
     std::size_t max_connections = 256;

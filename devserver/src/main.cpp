@@ -82,9 +82,7 @@ int run(const Options& options, int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int start(int argc, char** argv) {
     // What the server writes (its database of password hashes, its keys) is the
     // owner's alone.
     ::umask(077);
@@ -109,4 +107,16 @@ int main(int argc, char** argv) {
                           },
                       },
                       parse_options(args, demo_password));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Out of memory before the server runs, say, is an error line and status 1 too.
+    try {
+        return start(argc, argv);
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return 1;
 }

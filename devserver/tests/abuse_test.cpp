@@ -274,7 +274,7 @@ TEST(Abuse, AThousandClientsThatNeverReadCostLittle) {
     // 2 MB of posts: more than their share of the server and of the kernel's buffers.
     ChatClient talker(server.chat_port(), "127.0.0.2");
     const auto channel = talker.sign_in(chat_token).channels.front().id;
-    const std::string text(16 * 1024, 'x');
+    const std::string text(std::size_t{16} * 1024, 'x');
     for (int i = 0; i < 128; ++i) {
         talker.send({protocol::ClientPacket::Message{channel, text}});
         auto echo = talker.read();

@@ -352,7 +352,7 @@ TEST_F(ServerTest, APortInUseStopsASecondServer) {
         std::uint16_t* ports[] = {&second.chat_port, &second.auth_port, &second.picture_port};
         *ports[which] = taken[which];
         try {
-            DevServer(second, {}, log, test_kdf_iterations);
+            DevServer sharing(second, {}, log, test_kdf_iterations);
             ADD_FAILURE() << "port " << taken[which] << " was shared";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()),

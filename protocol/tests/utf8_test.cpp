@@ -91,8 +91,9 @@ TEST(Utf8, LongTextsAreJudgedLikeTheSequencesInThem) {
     for (const std::string& filler : fillers) {
         for (std::size_t before = 60; before < 70; ++before) {
             std::string head;
-            while (head.size() < before)
+            while (head.size() < before) {
                 head += filler;
+            }
             for (const std::string& sequence : valid) {
                 SCOPED_TRACE(head.size());
                 EXPECT_TRUE(is_valid_utf8(head + sequence + head));

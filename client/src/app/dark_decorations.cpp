@@ -24,8 +24,9 @@ struct Xcb {
     static Xcb find() {
         Xcb xcb;
         void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-        if (lib == nullptr)
+        if (lib == nullptr) {
             return xcb;
+        }
         xcb.intern_atom = reinterpret_cast<decltype(intern_atom)>(dlsym(lib, "xcb_intern_atom"));
         xcb.intern_atom_reply =
             reinterpret_cast<decltype(intern_atom_reply)>(dlsym(lib, "xcb_intern_atom_reply"));
@@ -42,8 +43,9 @@ xcb_atom_t atom(const Xcb& xcb, xcb_connection_t* connection, const char* name) 
     const xcb_intern_atom_cookie_t cookie =
         xcb.intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb.intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr)
+    if (reply == nullptr) {
         return XCB_ATOM_NONE;
+    }
     const xcb_atom_t found = reply->atom;
     std::free(reply);
     return found;
@@ -53,16 +55,19 @@ xcb_atom_t atom(const Xcb& xcb, xcb_connection_t* connection, const char* name) 
 
 void ask_for_dark_decorations(QWidget& window) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr)
+    if (x11 == nullptr || x11->connection() == nullptr) {
         return;
+    }
     const Xcb xcb = Xcb::find();
-    if (!xcb.complete())
+    if (!xcb.complete()) {
         return;
+    }
     xcb_connection_t* connection = x11->connection();
     const xcb_atom_t property = atom(xcb, connection, "_GTK_THEME_VARIANT");
     const xcb_atom_t utf8 = atom(xcb, connection, "UTF8_STRING");
-    if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+    if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) {
         return;
+    }
     constexpr char variant[] = "dark";
     xcb.change_property(connection, XCB_PROP_MODE_REPLACE,
                         static_cast<xcb_window_t>(window.winId()), property, utf8, 8,

@@ -8,8 +8,9 @@ std::jthread warm_up_fonts() {
     // The toolkit links fontconfig, so it is loaded by now; looking it up keeps the
     // client from depending on it by name.
     void* library = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (library == nullptr)
+    if (library == nullptr) {
         return {};
+    }
     using Init = int (*)();
     auto init = reinterpret_cast<Init>(dlsym(library, "FcInit"));
     if (init == nullptr) {

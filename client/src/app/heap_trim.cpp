@@ -12,12 +12,14 @@ HeapTrim::~HeapTrim() {
 }
 
 void HeapTrim::arm() {
-    if (waiting_)
+    if (waiting_) {
         return;
+    }
     QAbstractEventDispatcher* dispatcher =
         QAbstractEventDispatcher::instance(QThread::currentThread());
-    if (dispatcher == nullptr)
+    if (dispatcher == nullptr) {
         return;
+    }
     waiting_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
         QObject::disconnect(waiting_);
         waiting_ = {};

@@ -127,8 +127,9 @@ void Runtime::run(Task task) {
                    },
                    [this](Task::Fetch& fetch) { fetch_image(std::move(fetch)); },
                    [this](Task::Batch& batch) {
-                       for (Task& t : batch.tasks)
+                       for (Task& t : batch.tasks) {
                            run(std::move(t));
+                       }
                    },
                    [](Task::Exit e) { exit_process(e.status); },
                    [this](Task::Arrived& arrival) { attention_->arrived(std::move(arrival)); },
@@ -197,8 +198,9 @@ void Runtime::refresh_subscriptions() {
 }
 
 void Runtime::request_render() {
-    if (render_pending_)
+    if (render_pending_) {
         return;
+    }
     render_pending_ = true;
     // Many messages handled in one turn give one redraw.
     QMetaObject::invokeMethod(
@@ -216,20 +218,23 @@ void Runtime::request_render() {
 }
 
 void Runtime::drain_connection() {
-    if (!connection_)
+    if (!connection_) {
         return;
+    }
     // A connection event never changes the token, so the subscriptions that every
     // update re-evaluates come out the same after each of them: evaluated once after
     // the run, they start and stop exactly what they would have.
     int taken = 0;
     for (; taken < max_events_per_turn; ++taken) {
         std::optional<net::ConnEvent> event = connection_->events->try_next();
-        if (!event)
+        if (!event) {
             break;
+        }
         apply(msg::ConnMessage{std::move(*event)});
     }
-    if (taken > 0)
+    if (taken > 0) {
         after_updates();
+    }
     if (taken == max_events_per_turn) {
         // More may be waiting, and the queue wakes nobody until it is found empty:
         // continue in a later turn.

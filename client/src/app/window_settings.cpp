@@ -15,8 +15,9 @@ void place_window(QWidget& window) {
     constexpr int height = 768;
     // The window may be made as small as the window manager allows: without this its
     // layout would pass the screens' smallest sizes up as the window's minimum.
-    if (QLayout* layout = window.layout())
+    if (QLayout* layout = window.layout()) {
         layout->setSizeConstraint(QLayout::SetNoConstraint);
+    }
     window.setMinimumSize(0, 0);
     window.resize(width, height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -92,7 +92,7 @@ LoginOutcome login(const protocol::LoginDetails& details, const std::string& bas
         if (grown == nullptr) {
             return failure("sending request", url, "out of memory");
         }
-        headers.release();
+        static_cast<void>(headers.release());  // the grown list holds it
         headers.reset(grown);
     }
 

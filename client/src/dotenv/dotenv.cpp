@@ -46,56 +46,69 @@ class LineParser {
             // "export" followed by blanks is the keyword only when a name comes next;
             // "export = 1" names a variable called export.
             std::string_view after = rest_.substr(6);
-            while (!after.empty() && is_blank(after.front()))
+            while (!after.empty() && is_blank(after.front())) {
                 after.remove_prefix(1);
-            if (!after.empty() && starts_name(after.front()))
+            }
+            if (!after.empty() && starts_name(after.front())) {
                 rest_ = after;
+            }
         }
-        if (rest_.empty() || !starts_name(rest_.front()))
+        if (rest_.empty() || !starts_name(rest_.front())) {
             return std::nullopt;
+        }
         std::size_t name_end = 1;
-        while (name_end < rest_.size() && continues_name(rest_[name_end]))
+        while (name_end < rest_.size() && continues_name(rest_[name_end])) {
             ++name_end;
+        }
         Entry result{std::string(rest_.substr(0, name_end)), {}};
         rest_.remove_prefix(name_end);
         skip_blanks();
-        if (!take('='))
+        if (!take('=')) {
             return std::nullopt;
+        }
         skip_blanks();
         std::optional<std::string> value = this->value();
-        if (!value)
+        if (!value) {
             return std::nullopt;
+        }
         result.value = std::move(*value);
         return result;
     }
 
   private:
     std::optional<std::string> value() {
-        if (rest_.empty() || rest_.front() == '#')
+        if (rest_.empty() || rest_.front() == '#') {
             return std::string();
+        }
         std::optional<std::string> value;
         if (take('\'')) {
             std::size_t close = rest_.find('\'');
-            if (close == std::string_view::npos)
+            if (close == std::string_view::npos) {
                 return std::nullopt;
+            }
             value = std::string(rest_.substr(0, close));
             rest_.remove_prefix(close + 1);
         } else if (take('"')) {
             value = expanded([](char c) { return c == '"'; });
-            if (!value || !take('"'))
+            if (!value || !take('"')) {
                 return std::nullopt;
+            }
         } else {
-            if (!quotes_closed(rest_))
+            if (!quotes_closed(rest_)) {
                 return std::nullopt;
+            }
             value = expanded(is_blank);
-            if (!value)
+            if (!value) {
                 return std::nullopt;
+            }
         }
         skip_blanks();
-        if (!rest_.empty() && rest_.front() != '#')
+        if (!rest_.empty() && rest_.front() != '#') {
             return std::nullopt;
-        if (value->size() > max_value)
+        }
+        if (value->size() > max_value) {
             return std::nullopt;
+        }
         return value;
     }
 
@@ -109,8 +122,9 @@ class LineParser {
                 ++i;
             } else if (c == '"' || c == '\'') {
                 const std::size_t close = line.find(c, i + 1);
-                if (close == std::string_view::npos)
+                if (close == std::string_view::npos) {
                     return false;
+                }
                 i = close;
             }
         }
@@ -127,8 +141,9 @@ class LineParser {
             char c = rest_.front();
             rest_.remove_prefix(1);
             if (c == '\\') {
-                if (rest_.empty())
+                if (rest_.empty()) {
                     return std::nullopt;
+                }
                 char escaped = rest_.front();
                 rest_.remove_prefix(1);
                 switch (escaped) {
@@ -147,8 +162,9 @@ class LineParser {
                 }
             } else if (c == '$' && take('{')) {
                 std::size_t close = rest_.find('}');
-                if (close == std::string_view::npos)
+                if (close == std::string_view::npos) {
                     return std::nullopt;
+                }
                 out += resolve(rest_.substr(0, close));
                 rest_.remove_prefix(close + 1);
             } else if (c == '$' && !rest_.empty() &&
@@ -163,8 +179,9 @@ class LineParser {
                 out += c;
             }
             // Stops a doubling chain before it takes the memory.
-            if (out.size() > max_value)
+            if (out.size() > max_value) {
                 return std::nullopt;
+            }
         }
         return out;
     }
@@ -172,23 +189,27 @@ class LineParser {
     // The environment wins; otherwise the first earlier line, because that is the
     // value the environment will hold once the file is applied.
     std::string resolve(std::string_view name) const {
-        if (std::optional<std::string> value = from_environment_(name))
+        if (std::optional<std::string> value = from_environment_(name)) {
             return *value;
+        }
         for (const Entry& entry : earlier_) {
-            if (entry.key == name)
+            if (entry.key == name) {
                 return entry.value;
+            }
         }
         return {};
     }
 
     void skip_blanks() {
-        while (!rest_.empty() && is_blank(rest_.front()))
+        while (!rest_.empty() && is_blank(rest_.front())) {
             rest_.remove_prefix(1);
+        }
     }
 
     bool take(char c) {
-        if (rest_.empty() || rest_.front() != c)
+        if (rest_.empty() || rest_.front() != c) {
             return false;
+        }
         rest_.remove_prefix(1);
         return true;
     }
@@ -200,8 +221,9 @@ class LineParser {
 
 std::optional<std::string> process_environment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr)
+    if (value == nullptr) {
         return std::nullopt;
+    }
     return std::string(value);
 }
 
@@ -214,16 +236,20 @@ std::vector<Entry> parse(std::string_view text, const Lookup& from_environment) 
         std::string_view line = text.substr(0, line_end);
         text.remove_prefix(line_end == std::string_view::npos ? text.size() : line_end + 1);
 
-        while (!line.empty() && is_space(line.back()))
+        while (!line.empty() && is_space(line.back())) {
             line.remove_suffix(1);
-        while (!line.empty() && is_blank(line.front()))
+        }
+        while (!line.empty() && is_blank(line.front())) {
             line.remove_prefix(1);
-        if (line.empty() || line.front() == '#')
+        }
+        if (line.empty() || line.front() == '#') {
             continue;
+        }
 
         std::optional<Entry> entry = LineParser(line, from_environment, entries).entry();
-        if (!entry)
+        if (!entry) {
             break;
+        }
         entries.push_back(std::move(*entry));
     }
     return entries;
@@ -232,16 +258,18 @@ std::vector<Entry> parse(std::string_view text, const Lookup& from_environment) 
 std::optional<std::filesystem::path> find_file(const std::filesystem::path& start) {
     std::error_code error;
     std::filesystem::path dir = std::filesystem::absolute(start, error);
-    if (error)
+    if (error) {
         return std::nullopt;
+    }
     while (true) {
         std::filesystem::path candidate = dir / ".env";
         std::filesystem::file_status status = std::filesystem::status(candidate, error);
         if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
             return candidate;
         }
-        if (!dir.has_relative_path())
+        if (!dir.has_relative_path()) {
             return std::nullopt;
+        }
         dir = dir.parent_path();
     }
 }
@@ -249,17 +277,21 @@ std::optional<std::filesystem::path> find_file(const std::filesystem::path& star
 void load() {
     std::error_code error;
     std::filesystem::path cwd = std::filesystem::current_path(error);
-    if (error)
+    if (error) {
         return;
+    }
     std::optional<std::filesystem::path> file = find_file(cwd);
-    if (!file)
+    if (!file) {
         return;
+    }
     std::ifstream in(*file, std::ios::binary);
-    if (!in)
+    if (!in) {
         return;
+    }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    if (in.bad()) {
         return;
+    }
     for (const Entry& entry : parse(text, process_environment)) {
         ::setenv(entry.key.c_str(), entry.value.c_str(), 0);
     }
@@ -273,8 +305,9 @@ void load_once() {
 std::optional<std::string> var(const char* name) {
     load_once();
     std::optional<std::string> value = process_environment(name);
-    if (!value || !protocol::is_valid_utf8(*value))
+    if (!value || !protocol::is_valid_utf8(*value)) {
         return std::nullopt;
+    }
     return value;
 }
 

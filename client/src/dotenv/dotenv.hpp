@@ -18,7 +18,7 @@ struct Entry {
 // A line whose value would be longer than this is a bad line. References to earlier
 // lines can double a value on every line, so a file of a few hundred bytes could
 // otherwise ask for more memory than there is.
-inline constexpr std::size_t max_value = 128 * 1024;
+inline constexpr std::size_t max_value = std::size_t{128} * 1024;
 
 // The lines of a .env text up to the first bad line (which is not included).
 // `from_environment` answers the value of a variable in the process environment.

@@ -20,8 +20,9 @@ class FenwickTree {
         for (std::size_t i = 1; i <= count; ++i) {
             tree_[i] += static_cast<Sum>(value_at(i - 1));
             const std::size_t parent = i + lowest_bit(i);
-            if (parent <= count)
+            if (parent <= count) {
                 tree_[parent] += tree_[i];
+            }
         }
     }
 
@@ -33,15 +34,17 @@ class FenwickTree {
     }
 
     void add(std::size_t entry, Sum delta) {
-        for (std::size_t i = entry + 1; i < tree_.size(); i += lowest_bit(i))
+        for (std::size_t i = entry + 1; i < tree_.size(); i += lowest_bit(i)) {
             tree_[i] += delta;
+        }
     }
 
     // The sum of the first `count` entries.
     Sum prefix(std::size_t count) const {
         Sum sum{};
-        for (std::size_t i = count; i > 0; i -= lowest_bit(i))
+        for (std::size_t i = count; i > 0; i -= lowest_bit(i)) {
             sum += tree_[i];
+        }
         return sum;
     }
 

@@ -51,23 +51,26 @@ struct ChannelMessages::Impl {
 
     // Places the pending keys; every read of positions comes here first.
     void settle() const {
-        if (pending.empty())
+        if (pending.empty()) {
             return;
+        }
         std::sort(pending.begin(), pending.end());
         order.insert_sorted(pending);
         std::vector<Key>().swap(pending);
     }
 
     std::uint32_t arrival_at(std::size_t position) const {
-        if (position < order.size())
+        if (position < order.size()) {
             return order.at(position).arrival;
+        }
         return first_of_tail() + static_cast<std::uint32_t>(position - order.size());
     }
 
     // The iterator's blocks are the index's, then the tail as one more.
     std::uint32_t arrival_at(std::size_t block, std::size_t offset) const {
-        if (block < order.block_count())
+        if (block < order.block_count()) {
             return order.block(block)[offset].arrival;
+        }
         return first_of_tail() + static_cast<std::uint32_t>(offset);
     }
     std::size_t block_size(std::size_t block) const {
@@ -94,11 +97,13 @@ const StoredMessage& ChannelMessages::arrived(std::size_t arrival) const {
 }
 
 std::size_t ChannelMessages::position_of(const StoredMessage& message) const {
-    if (!impl_)
+    if (!impl_) {
         return size();
+    }
     std::optional<std::uint32_t> arrival = impl_->messages.arrival_of(&message);
-    if (!arrival)
+    if (!arrival) {
         return size();
+    }
     impl_->settle();
     if (*arrival >= impl_->first_of_tail()) {
         return impl_->order.size() + (*arrival - impl_->first_of_tail());
@@ -113,8 +118,9 @@ std::size_t ChannelMessages::insert(ChatMessage message) {
 }
 
 void ChannelMessages::store(ChatMessage&& message) {
-    if (!impl_)
+    if (!impl_) {
         impl_ = std::make_unique<Impl>();
+    }
     impl_->insert(std::move(message));
 }
 
@@ -127,14 +133,16 @@ std::uint64_t ChannelMessages::last_reorder_revision() const noexcept {
 }
 
 ChannelMessages::const_iterator ChannelMessages::begin() const {
-    if (impl_)
+    if (impl_) {
         impl_->settle();
+    }
     return const_iterator(impl_.get(), 0, 0);
 }
 
 ChannelMessages::const_iterator ChannelMessages::end() const {
-    if (!impl_)
+    if (!impl_) {
         return const_iterator(nullptr, 0, 0);
+    }
     impl_->settle();
     return const_iterator(impl_.get(), impl_->order.block_count(), impl_->tail);
 }
@@ -160,8 +168,9 @@ MessageHistory::MessageHistory(MessageHistory&& other) noexcept
 }
 
 MessageHistory& MessageHistory::operator=(MessageHistory&& other) noexcept {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     by_channel_ = std::move(other.by_channel_);
     last_list_ = std::exchange(other.last_list_, nullptr);
     last_channel_ = other.last_channel_;

@@ -46,8 +46,9 @@ class StoredText {
             for (unsigned shift = 7;; shift += 7) {
                 const unsigned char byte = *at++;
                 size |= std::uint32_t{byte & 0x7fu} << shift;
-                if (byte < 0x80)
+                if (byte < 0x80) {
                     break;
+                }
             }
         }
         return {reinterpret_cast<const char*>(at), size};

@@ -52,8 +52,9 @@ bool bind(void* handle, F& slot, const char* name) {
 Library load() {
     Library lib;
     void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
+    if (handle == nullptr) {
         return lib;
+    }
     const bool complete = bind(handle, lib.global_init, "curl_global_init") &&
                           bind(handle, lib.easy_init, "curl_easy_init") &&
                           bind(handle, lib.easy_setopt, "curl_easy_setopt") &&
@@ -94,16 +95,19 @@ const Library& curl() {
 // type. Shared by the easy and the multi options, which number their types alike.
 template <typename Set>
 auto forward_option(int option, va_list& args, Set set) {
-    if (option < CURLOPTTYPE_OBJECTPOINT)
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
         return set(va_arg(args, long));
-    if (option < CURLOPTTYPE_FUNCTIONPOINT)
+    }
+    if (option < CURLOPTTYPE_FUNCTIONPOINT) {
         return set(va_arg(args, void*));
+    }
     if (option < CURLOPTTYPE_OFF_T) {
         using Callback = void (*)();
         return set(va_arg(args, Callback));
     }
-    if (option < CURLOPTTYPE_BLOB)
+    if (option < CURLOPTTYPE_BLOB) {
         return set(va_arg(args, curl_off_t));
+    }
     return set(va_arg(args, void*));
 }
 
@@ -127,8 +131,9 @@ CURL* curl_easy_init(void) {
 #endif
 
 CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
-    if (!curl().loaded())
+    if (!curl().loaded()) {
         return CURLE_FAILED_INIT;
+    }
     va_list args;
     va_start(args, option);
     const CURLcode result = forward_option(
@@ -143,8 +148,9 @@ CURLcode curl_easy_perform(CURL* handle) {
 
 // Every query takes a pointer to where the answer goes.
 CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
-    if (!curl().loaded())
+    if (!curl().loaded()) {
         return CURLE_FAILED_INIT;
+    }
     va_list args;
     va_start(args, info);
     const CURLcode result = curl().easy_getinfo(handle, info, va_arg(args, void*));
@@ -157,8 +163,9 @@ CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
 #endif
 
 void curl_easy_cleanup(CURL* handle) {
-    if (curl().loaded())
+    if (curl().loaded()) {
         curl().easy_cleanup(handle);
+    }
 }
 
 const char* curl_easy_strerror(CURLcode code) {
@@ -174,8 +181,9 @@ struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) 
 }
 
 void curl_slist_free_all(struct curl_slist* list) {
-    if (curl().loaded())
+    if (curl().loaded()) {
         curl().slist_free_all(list);
+    }
 }
 
 CURLU* curl_url(void) {
@@ -187,8 +195,9 @@ CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* content, unsigned
 }
 
 void curl_url_cleanup(CURLU* url) {
-    if (curl().loaded())
+    if (curl().loaded()) {
         curl().url_cleanup(url);
+    }
 }
 
 CURLM* curl_multi_init(void) {
@@ -201,8 +210,9 @@ CURLM* curl_multi_init(void) {
 #endif
 
 CURLMcode(curl_multi_setopt)(CURLM* multi, CURLMoption option, ...) {
-    if (!curl().loaded())
+    if (!curl().loaded()) {
         return CURLM_INTERNAL_ERROR;
+    }
     va_list args;
     va_start(args, option);
     const CURLMcode result = forward_option(

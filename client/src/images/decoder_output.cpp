@@ -46,12 +46,14 @@ void silence_decoder_libraries() {
     // the same library and the handlers stay set.
     std::call_once(once, [] {
         void* library = dlopen("libtiff.so.6", RTLD_LAZY | RTLD_GLOBAL);
-        if (library == nullptr)
+        if (library == nullptr) {
             return;
+        }
         using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
         for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
-            if (auto set = reinterpret_cast<SetHandler>(dlsym(library, name)))
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(library, name))) {
                 set(nullptr);
+            }
         }
     });
 }

@@ -106,8 +106,9 @@ class Downloader::Loop {
             std::vector<Request> requests;
             {
                 std::lock_guard lock(mutex_);
-                if (stopping_)
+                if (stopping_) {
                     return;
+                }
                 requests.swap(incoming_);
             }
             for (Request& request : requests) {
@@ -183,14 +184,16 @@ class Downloader::Loop {
         bool finished = false;
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
-            if (message->msg != CURLMSG_DONE)
+            if (message->msg != CURLMSG_DONE) {
                 continue;
+            }
             CURL* handle = message->easy_handle;
             const CURLcode result = message->data.result;
             curl_multi_remove_handle(multi_.get(), handle);
             auto found = transfers_.find(handle);
-            if (found == transfers_.end())
+            if (found == transfers_.end()) {
                 continue;
+            }
             std::unique_ptr<Transfer> transfer = std::move(found->second);
             transfers_.erase(found);
             finished = true;

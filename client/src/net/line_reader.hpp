@@ -31,10 +31,10 @@ using LineViewOutcome = std::variant<LineView, EndOfStream, ReadError>;
 // last LF at the end of the stream are one more line.
 class LineReader {
   public:
-    static constexpr std::size_t chunk_size = 64 * 1024;
+    static constexpr std::size_t chunk_size = std::size_t{64} * 1024;
     // Without a bound, a server that never sends a line feed grows the buffer
     // until memory runs out.
-    static constexpr std::size_t default_max_line = 16 * 1024 * 1024;
+    static constexpr std::size_t default_max_line = std::size_t{16} * 1024 * 1024;
 
     explicit LineReader(std::size_t max_line = default_max_line);
 

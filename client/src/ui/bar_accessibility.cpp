@@ -31,8 +31,9 @@ class BarEntryAccessible : public QAccessibleWidget {
         : QAccessibleWidget(button, QAccessible::ListItem) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
+        if (t == QAccessible::Name) {
             return button()->name();
+        }
         return QAccessibleWidget::text(t);
     }
 
@@ -46,8 +47,9 @@ class BarEntryAccessible : public QAccessibleWidget {
 
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        if (button()->isEnabled())
+        if (button()->isEnabled()) {
             names.prepend(pressAction());
+        }
         return names;
     }
 
@@ -64,10 +66,12 @@ class BarEntryAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* bar_interface(const QString& class_name, QObject* object) {
-    if (class_name == QLatin1String(SideBarColumn::staticMetaObject.className()))
+    if (class_name == QLatin1String(SideBarColumn::staticMetaObject.className())) {
         return new BarListAccessible(static_cast<QWidget*>(object));
-    if (class_name == QLatin1String(SideBarButton::staticMetaObject.className()))
+    }
+    if (class_name == QLatin1String(SideBarButton::staticMetaObject.className())) {
         return new BarEntryAccessible(static_cast<SideBarButton*>(object));
+    }
     return nullptr;
 }
 

@@ -70,8 +70,9 @@ CreateChannelModalView::CreateChannelModalView(Dispatch dispatch, QWidget* paren
 
 void CreateChannelModalView::render(const CreateChannelModal& modal) {
     const QString name = QString::fromStdString(modal.name);
-    if (name_->text() != name)
+    if (name_->text() != name) {
         name_->setText(name);
+    }
 }
 
 std::vector<QWidget*> CreateChannelModalView::focus_chain() const {

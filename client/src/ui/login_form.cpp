@@ -25,8 +25,9 @@ class WidestColumn : public QWidget {
 
 void set_if_different(QLineEdit& field, const std::string& value) {
     const QString text = QString::fromStdString(value);
-    if (field.text() != text)
+    if (field.text() != text) {
         field.setText(text);
+    }
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ MemberBar::MemberBar(QWidget* parent) : SideBar(parent) {
 }
 
 void MemberBar::render(const State& state) {
-    if (built_ && shown_members_ == state.members)
+    if (built_ && shown_members_ == state.members) {
         return;
+    }
     built_ = true;
     shown_members_ = state.members;
     set_entries(

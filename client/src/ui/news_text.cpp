@@ -9,7 +9,7 @@ namespace {
 const QChar ellipsis(0x2026);
 
 // News needs a few lines: of a long text only its start is read.
-constexpr std::size_t read_at_most = 64 * 1024;
+constexpr std::size_t read_at_most = std::size_t{64} * 1024;
 
 // Cuts `line` to `max_chars` characters and marks the cut, without splitting a
 // surrogate pair.

@@ -18,8 +18,9 @@ enum class Screen { CreateChannel, Main, Waiting, Login };
 
 Screen screen_for(const State& state) {
     // The create-channel form hides everything else, whatever the sign-in state.
-    if (state.create_channel_modal)
+    if (state.create_channel_modal) {
         return Screen::CreateChannel;
+    }
     switch (state.auth_status) {
         case AuthStatus::Authenticated:
             return Screen::Main;
@@ -60,8 +61,8 @@ struct RootView::Impl {
     }
     // At the view's end its screens go with it as children, at once.
     ~Impl() {
-        server.release();
-        modal.release();
+        static_cast<void>(server.release());
+        static_cast<void>(modal.release());
     }
 
     RootView& view;
@@ -105,14 +106,17 @@ struct RootView::Impl {
     }
 
     void show(Screen screen) {
-        if (screen == shown)
+        if (screen == shown) {
             return;
+        }
         shown = screen;
         stack->setCurrentWidget(page(screen));
-        if (screen != Screen::Main)
+        if (screen != Screen::Main) {
             server.reset();
-        if (screen != Screen::CreateChannel)
+        }
+        if (screen != Screen::CreateChannel) {
             modal.reset();
+        }
         // Hiding the old screen hands focus on to whatever Qt finds next; a new screen
         // starts without a focused field.
         park_focus();
@@ -124,8 +128,9 @@ struct RootView::Impl {
 
     void move_focus(int step) {
         const std::vector<QWidget*> chain = focus_chain();
-        if (chain.empty())
+        if (chain.empty()) {
             return;
+        }
         const auto n = static_cast<int>(chain.size());
         const auto found = std::find(chain.begin(), chain.end(), view.focusWidget());
         int target = 0;
@@ -140,8 +145,9 @@ struct RootView::Impl {
     static void focus(QWidget& widget) {
         widget.setFocus(Qt::OtherFocusReason);
         // Like a click at the end of the text: the cursor goes last, nothing selected.
-        if (auto* input = qobject_cast<QLineEdit*>(&widget))
+        if (auto* input = qobject_cast<QLineEdit*>(&widget)) {
             input->end(false);
+        }
     }
 };
 

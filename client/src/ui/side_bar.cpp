@@ -93,7 +93,7 @@ std::size_t SideBar::row_at(int y) const {
 }
 
 int SideBar::content_height() const {
-    long long height = 2 * padding;
+    long long height = 2LL * padding;
     if (rows_ > 0) {
         height += pitches_.prefix(rows_) - spacing;
     }

@@ -47,7 +47,9 @@ struct Task {
     Value value;
 
     Task() = default;
+    // The constraint keeps copies and moves of a Task on their own constructors.
     template <class T>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
     requires std::is_constructible_v<Value, T&&> Task(T&& v) : value(std::forward<T>(v)) {}
 };
 

@@ -111,8 +111,9 @@ QString style_sheet() {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
         " { height: 0px; border: none; background: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-    for (const auto& [key, value] : values)
+    for (const auto& [key, value] : values) {
         sheet.replace(QLatin1String(key), value);
+    }
     return sheet;
 }
 
@@ -156,8 +157,9 @@ void style_button(QPushButton& button, ButtonLook look, int text_size) {
             button.setFixedHeight(line_height(text_size));
             break;
     }
-    if (text_size != default_text_size)
+    if (text_size != default_text_size) {
         button.setFont(font_of_size(text_size));
+    }
     button.setFocusPolicy(Qt::NoFocus);
 }
 

@@ -17,8 +17,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(QString::fromStdString(working_dir));
     QStringList arguments;
-    for (const auto& arg : args)
+    for (const auto& arg : args) {
         arguments << QString::fromStdString(arg);
+    }
     process_.start(QString::fromStdString(program), arguments);
     process_.waitForStarted();
 }
@@ -42,8 +43,9 @@ bool ChildProcess::wait_finished(std::chrono::milliseconds timeout) {
 namespace {
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
         ++n;
+    }
     return n;
 }
 
@@ -52,14 +54,16 @@ bool wait_for(const std::string& text, std::size_t times, std::chrono::milliseco
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         collect();
-        if (occurrences(buffer, text) >= times)
+        if (occurrences(buffer, text) >= times) {
             return true;
+        }
         if (process.state() == QProcess::NotRunning) {
             collect();
             return occurrences(buffer, text) >= times;
         }
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
             return false;
+        }
         process.waitForReadyRead(50);
     }
 }

@@ -25,8 +25,9 @@ namespace {
 std::string sign_in(const DevServerProcess& server) {
     const auto outcome = auth::login({server.user_name(), server.password()},
                                      server.login_base_url(), server.ca_file());
-    if (const auto* ok = std::get_if<auth::LoginSuccess>(&outcome))
+    if (const auto* ok = std::get_if<auth::LoginSuccess>(&outcome)) {
         return ok->token;
+    }
     ADD_FAILURE() << "login failed: " << std::get<auth::LoginFailure>(outcome).error;
     return {};
 }
@@ -37,13 +38,16 @@ std::string line_of(const ClientPacket& packet) {
 
 template <typename Packet>
 std::optional<Packet> as(const std::optional<std::string>& line) {
-    if (!line)
+    if (!line) {
         return std::nullopt;
+    }
     auto packet = protocol::decode_server_packet(*line);
-    if (!packet)
+    if (!packet) {
         return std::nullopt;
-    if (auto* value = std::get_if<Packet>(&packet->value))
+    }
+    if (auto* value = std::get_if<Packet>(&packet->value)) {
         return *value;
+    }
     return std::nullopt;
 }
 
@@ -120,19 +124,22 @@ TEST(ClientWithDevServer, KeepsTheFirstChannelsHistoryInOrder) {
     const ChannelMessages* messages = nullptr;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-        while (auto event = stream->try_next())
+        while (auto event = stream->try_next()) {
             apply_conn_event(state, std::move(*event));
+        }
         messages = state.history.find(first_channel);
-        if (messages && messages->size() >= expected.size())
+        if (messages && messages->size() >= expected.size()) {
             break;
+        }
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_NE(messages, nullptr);
     ASSERT_EQ(messages->size(), expected.size());
     EXPECT_EQ(state.current_channel, first_channel);
     std::vector<std::int64_t> want;
-    for (const auto& m : expected)
+    for (const auto& m : expected) {
         want.push_back(m.id);
+    }
     std::vector<std::int64_t> got;
     const StoredMessage* previous = nullptr;
     for (const StoredMessage& m : *messages) {

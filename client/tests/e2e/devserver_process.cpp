@@ -20,8 +20,9 @@ std::filesystem::path fresh_data_dir() {
 std::optional<std::string> value_after(const std::string& log, const std::string& prefix) {
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(prefix))
+        if (line.starts_with(prefix)) {
             return line.substr(prefix.size());
+        }
     }
     return std::nullopt;
 }
@@ -39,16 +40,18 @@ DevServerProcess::DevServerProcess()
                {"--data-dir", data_dir_.string(), "--chat-port", "0", "--auth-port", "0",
                 "--picture-port", "0", "--seed-many", "200"},
                {{"QT_QPA_PLATFORM", "offscreen"}}, data_dir_.parent_path().string()) {
-    if (!process_.wait_stdout("\nready\n"))
+    if (!process_.wait_stdout("\nready\n")) {
         return;
+    }
     const std::string out = process_.out();
     const auto chat = value_after(out, "chat server on ");
     const auto login = value_after(out, "login service on ");
     const auto pictures = value_after(out, "picture host on ");
     const auto ca = value_after(out, "CA certificate: ");
     const auto user = value_after(out, "demo user: ");
-    if (!chat || !login || !pictures || !ca || !user)
+    if (!chat || !login || !pictures || !ca || !user) {
         return;
+    }
     chat_port_ = port_at_end(*chat);
     login_base_url_ = login->substr(0, login->rfind("/login"));
     picture_port_ = port_at_end(pictures->substr(0, pictures->size() - 1));

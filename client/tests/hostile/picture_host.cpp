@@ -19,7 +19,8 @@ void knock(std::uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    [[maybe_unused]] int ignored =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::close(fd);
 }
 

@@ -39,8 +39,9 @@ class Block {
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
     ~Block() {
-        if (keys_ != nullptr)
+        if (keys_ != nullptr) {
             std::allocator<Key>().deallocate(keys_, capacity_);
+        }
     }
 
     const Key* data() const { return keys_ + begin_; }
@@ -64,8 +65,9 @@ class Block {
         std::uint32_t left = offset;
         std::uint32_t right = size() - offset;
         bool leftwards = left < right || (left == right && begin_ > 0);
-        if (leftwards ? begin_ == 0 : end_ == capacity_)
+        if (leftwards ? begin_ == 0 : end_ == capacity_) {
             recenter(leftwards);
+        }
         if (leftwards) {
             std::memmove(keys_ + begin_ - 1, keys_ + begin_, left * sizeof(Key));
             --begin_;

@@ -47,8 +47,9 @@ class MessageChunks {
     template <typename... Fields>
     const StoredMessage& emplace(Fields&&... fields) {
         auto [chunk, slot] = locate(size_);
-        if (chunk == chunks_.size())
+        if (chunk == chunks_.size()) {
             add_chunk();
+        }
         auto* stored = ::new (static_cast<void*>(chunks_[chunk] + slot))
             StoredMessage{std::forward<Fields>(fields)...};
         ++size_;
@@ -61,15 +62,18 @@ class MessageChunks {
         auto after = std::upper_bound(
             by_address_.begin(), by_address_.end(), message,
             [&](const StoredMessage* m, std::uint32_t chunk) { return before(m, chunks_[chunk]); });
-        if (after == by_address_.begin())
+        if (after == by_address_.begin()) {
             return std::nullopt;
+        }
         std::uint32_t chunk = *(after - 1);
         const StoredMessage* base = chunks_[chunk];
-        if (!before(message, base + capacity(chunk)))
+        if (!before(message, base + capacity(chunk))) {
             return std::nullopt;
+        }
         std::uint32_t arrival = first_arrival(chunk) + static_cast<std::uint32_t>(message - base);
-        if (arrival >= size_)
+        if (arrival >= size_) {
             return std::nullopt;
+        }
         return arrival;
     }
 
@@ -83,8 +87,9 @@ class MessageChunks {
         return chunk < kGrowingChunks ? kFirstCapacity << chunk : kFullCapacity;
     }
     static std::uint32_t first_arrival(std::size_t chunk) {
-        if (chunk < kGrowingChunks)
+        if (chunk < kGrowingChunks) {
             return kFirstCapacity * ((1u << chunk) - 1);
+        }
         return kGrowingTotal + static_cast<std::uint32_t>(chunk - kGrowingChunks) * kFullCapacity;
     }
     struct Place {

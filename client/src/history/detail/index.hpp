@@ -52,8 +52,9 @@ class OrderedIndex {
     // rather than a search and a move each.
     void insert_sorted(const std::vector<Key>& keys) {
         if (keys.size() * 8 < size_) {
-            for (const Key& key : keys)
+            for (const Key& key : keys) {
                 insert(key);
+            }
             return;
         }
         // Merged straight into new blocks, each old block freed once read: no array of
@@ -77,16 +78,19 @@ class OrderedIndex {
         auto next = keys.begin();
         for (Block& block : old) {
             for (std::uint32_t i = 0; i < block.size(); ++i) {
-                while (next != keys.end() && *next < block[i])
+                while (next != keys.end() && *next < block[i]) {
                     stage(*next++);
+                }
                 stage(block[i]);
             }
             block = Block();
         }
-        while (next != keys.end())
+        while (next != keys.end()) {
             stage(*next++);
-        if (count > 0)
+        }
+        if (count > 0) {
             add_filled(staged.data(), count, placed + count, total);
+        }
         size_ = total;
         count_blocks();
     }
@@ -99,12 +103,14 @@ class OrderedIndex {
     // Position of a key that is present; size() when it is not.
     std::size_t position_of(const Key& key) const {
         std::size_t b = count_below(block_last_.data(), block_last_.size(), key);
-        if (b == blocks_.size())
+        if (b == blocks_.size()) {
             return size_;
+        }
         const Block& in = blocks_[b];
         std::size_t offset = count_below(in.data(), in.size(), key);
-        if (key < in[offset])
+        if (key < in[offset]) {
             return size_;
+        }
         return counts_.prefix(b) + offset;
     }
 
@@ -123,8 +129,9 @@ class OrderedIndex {
 
     void insert_at(std::size_t b, std::uint32_t offset, const Key& key) {
         Block& target = blocks_[b];
-        if (target.full() && target.capacity() < kBlockCapacity)
+        if (target.full() && target.capacity() < kBlockCapacity) {
             target = target.grown(kBlockCapacity);
+        }
         if (!target.full()) {
             target.insert(offset, key);
             block_last_[b] = target.back();

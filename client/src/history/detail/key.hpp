@@ -45,8 +45,9 @@ static_assert(sizeof(Key) == 20);
 // prefetches both keys the next step may read, so that the misses of a block far
 // out in memory overlap instead of coming one after another.
 inline std::size_t count_below(const Key* keys, std::size_t n, const Key& key) {
-    if (n == 0)
+    if (n == 0) {
         return 0;
+    }
     const Key* base = keys;
     while (n > 1) {
         std::size_t half = n / 2;

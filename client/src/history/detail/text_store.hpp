@@ -49,7 +49,7 @@ class TextStore {
         return StoredText(at);
     }
 
-    static constexpr std::size_t kLargestBlock = 256 * 1024;
+    static constexpr std::size_t kLargestBlock = std::size_t{256} * 1024;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t next_block_ = 2048;
     char* free_ = nullptr;

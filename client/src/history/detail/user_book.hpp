@@ -23,10 +23,12 @@ class UserBook {
     const StoredAuthor& keep(protocol::User&& user, std::int64_t channel_id) {
         const std::uint64_t hash = hash_of(user.name, channel_id);
         // Runs of messages by one author skip the table.
-        if (last_ != nullptr && last_hash_ == hash && same(*last_, user.name, channel_id))
+        if (last_ != nullptr && last_hash_ == hash && same(*last_, user.name, channel_id)) {
             return *last_;
-        if (2 * (authors_.size() + 1) > slots_.size())
+        }
+        if (2 * (authors_.size() + 1) > slots_.size()) {
             grow();
+        }
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
@@ -51,8 +53,9 @@ class UserBook {
 
     // Names are short: compared in place rather than through a call to memcmp.
     static bool same(const StoredAuthor& author, std::string_view name, std::int64_t channel_id) {
-        if (author.channel_id != channel_id || author.name.size() != name.size())
+        if (author.channel_id != channel_id || author.name.size() != name.size()) {
             return false;
+        }
         const char* a = author.name.data();
         const char* b = name.data();
         std::size_t left = name.size();
@@ -61,12 +64,15 @@ class UserBook {
             std::uint64_t y;
             std::memcpy(&x, a, 8);
             std::memcpy(&y, b, 8);
-            if (x != y)
+            if (x != y) {
                 return false;
+            }
         }
-        for (; left > 0; --left)
-            if (*a++ != *b++)
+        for (; left > 0; --left) {
+            if (*a++ != *b++) {
                 return false;
+            }
+        }
         return true;
     }
 
@@ -108,11 +114,13 @@ class UserBook {
         slots_.assign(old.empty() ? 8 : 2 * old.size(), Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (slot.author == nullptr)
+            if (slot.author == nullptr) {
                 continue;
+            }
             std::size_t at = slot.hash & mask;
-            while (slots_[at].author != nullptr)
+            while (slots_[at].author != nullptr) {
                 at = (at + 1) & mask;
+            }
             slots_[at] = slot;
         }
     }

@@ -12,8 +12,9 @@ QString installed_loading_picture(const QString& program_dir) {
 }
 
 QString pick_loading_picture(const QString& in_working_dir, const QString& installed) {
-    if (installed.isEmpty() || QFileInfo::exists(in_working_dir) || !QFileInfo::exists(installed))
+    if (installed.isEmpty() || QFileInfo::exists(in_working_dir) || !QFileInfo::exists(installed)) {
         return in_working_dir;
+    }
     return installed;
 }
 
