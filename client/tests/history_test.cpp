@@ -182,6 +182,7 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
         std::vector<Timestamp> arrivals = random_arrivals(random, count);
 
         ChannelMessages list;
+        ASSERT_EQ(list.newest_timestamp(), std::nullopt);
         // Fed by push alone and read only now and then, so that arrivals out of order
         // pile up between reads, a few or many at a time.
         MessageHistory pushed;
@@ -196,6 +197,8 @@ TEST(ChannelMessages, MatchesAppendThenStableSortOnRandomArrivals) {
             placed.insert(place, arrivals[i]);
 
             pushed.push(message(static_cast<std::int64_t>(i), arrivals[i]));
+            // Asked before any read places the newcomers.
+            ASSERT_EQ(pushed.find(1)->newest_timestamp(), placed.back()) << "arrival " << i;
             if (random() % 400 == 0 || i + 1 == arrivals.size()) {
                 const ChannelMessages& read = *pushed.find(1);
                 ASSERT_EQ(read.size(), placed.size());

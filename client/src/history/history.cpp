@@ -112,6 +112,12 @@ std::size_t ChannelMessages::position_of(const StoredMessage& message) const {
     return position == impl_->order.size() ? size() : position;
 }
 
+std::optional<protocol::Timestamp> ChannelMessages::newest_timestamp() const {
+    if (empty())
+        return std::nullopt;
+    return impl_->messages[impl_->greatest.arrival].timestamp.value();
+}
+
 std::size_t ChannelMessages::insert(ChatMessage message) {
     store(std::move(message));
     return position_of(impl_->messages[impl_->messages.size() - 1]);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,11 @@ class ChannelMessages {
     // Position of a stored message of this channel, found by its timestamp and arrival;
     // size() for a message that is not one of this channel's.
     std::size_t position_of(const StoredMessage& message) const;
+
+    // The timestamp of the message last in order, or nullopt when there is none. Unlike
+    // a read by position it places nothing, so asking it per arrival stays cheap while
+    // messages come out of order.
+    std::optional<protocol::Timestamp> newest_timestamp() const;
 
     // Stores the message at its place in timestamp order; returns its position.
     std::size_t insert(ChatMessage message);

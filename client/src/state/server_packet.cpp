@@ -28,8 +28,9 @@ void apply_server_data(State& state, ServerPacket::ServerData& data) {
 // now does, while an answer to a history request comes from the past.
 bool goes_last(const MessageHistory& history, const ServerPacket::NewMessage& message) {
     const ChannelMessages* list = history.find(message.channel_id);
-    return list == nullptr || list->empty() ||
-           protocol::Timestamp((*list)[list->size() - 1].timestamp) <= message.timestamp;
+    const std::optional<protocol::Timestamp> newest =
+        list != nullptr ? list->newest_timestamp() : std::nullopt;
+    return !newest || *newest <= message.timestamp;
 }
 
 ConnOutcome apply_new_message(State& state, ServerPacket::NewMessage& message) {
