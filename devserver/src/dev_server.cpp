@@ -53,8 +53,9 @@ DevServer::DevServer(const Options& options, PictureSet pictures, Log& log,
     chat_port_ = chat.local_endpoint().port();
     pictures_host_ = make_picture_host(pictures_, log, options.limits.picture_host);
     picture_port_ = pictures_host_->bind(options.picture_port);
-    login_ = make_login_service(tls_, *accounts_, log, options.limits.login_service,
-                                options.limits.sign_in);
+    sign_in_throttle_ = std::make_shared<SignInThrottle>(options.limits.sign_in);
+    login_ =
+        make_login_service(tls_, *accounts_, log, options.limits.login_service, sign_in_throttle_);
     auth_port_ = login_->bind(options.auth_port);
 
     store_ = std::make_unique<ChatStore>(

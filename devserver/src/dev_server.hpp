@@ -17,6 +17,7 @@
 #include "log.hpp"
 #include "options.hpp"
 #include "picture_host.hpp"
+#include "sign_in_throttle.hpp"
 
 namespace devserver {
 
@@ -46,6 +47,9 @@ class DevServer {
     // What the start did besides, for the log after the start-up lines.
     const std::vector<std::string>& notes() const { return notes_; }
 
+    // Failed sign-ins the login service has counted so far, their answers sent or due.
+    std::size_t sign_in_failures() const { return sign_in_throttle_->failures_counted(); }
+
   private:
     PictureSet pictures_;
     TlsFiles tls_;
@@ -56,6 +60,8 @@ class DevServer {
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<ChatStore> store_;
     std::unique_ptr<HttpListener> pictures_host_;
+    // Shared with the login service's handler.
+    std::shared_ptr<SignInThrottle> sign_in_throttle_;
     std::unique_ptr<HttpListener> login_;
     asio::io_context io_{1};
     std::thread chat_thread_;

@@ -53,12 +53,10 @@ void plain(httplib::Response& res, int status, const char* text) {
 
 std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts, Log& log,
                                                  const HttpLimits& limits,
-                                                 const SignInLimits& sign_in) {
+                                                 std::shared_ptr<SignInThrottle> throttle) {
     auto listener = std::make_unique<HttpListener>("login service", limits, log, tls);
     httplib::Server* server = &listener->server();
-    // Kept by the handler, which the listener owns; a failure's wait ends early when
-    // the listener stops.
-    auto throttle = std::make_shared<SignInThrottle>(sign_in);
+    // A failure's wait ends early when the listener stops.
     const HttpListener& waits = *listener;
     server->Post("/login", [&accounts, &log, throttle, &waits](const httplib::Request& req,
                                                                httplib::Response& res) {

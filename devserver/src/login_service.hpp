@@ -6,6 +6,7 @@
 #include "dev_certificates.hpp"
 #include "http_listener.hpp"
 #include "log.hpp"
+#include "sign_in_throttle.hpp"
 
 namespace devserver {
 
@@ -13,10 +14,10 @@ namespace devserver {
 // and a new token as a JSON string for a known user and password, 401 for any other
 // pair, 400 for a body that is not such an object; other methods on /login are 405,
 // other paths 404. After a few failures for one name or from one address, each further
-// 401 comes later than the one before (SignInThrottle). Throws std::runtime_error when the
+// 401 comes later than the one before (`throttle`). Throws std::runtime_error when the
 // certificate or key cannot be used.
 std::unique_ptr<HttpListener> make_login_service(const TlsFiles& tls, Accounts& accounts, Log& log,
                                                  const HttpLimits& limits,
-                                                 const SignInLimits& sign_in);
+                                                 std::shared_ptr<SignInThrottle> throttle);
 
 }  // namespace devserver

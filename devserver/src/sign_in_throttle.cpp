@@ -57,6 +57,7 @@ SignInThrottle::Clock::time_point SignInThrottle::failed(std::string_view userna
                                                          std::string_view peer,
                                                          Clock::time_point now) {
     std::lock_guard lock(mutex_);
+    ++failures_counted_;
     return std::max(count(name_key(username), now), count(peer_key(peer), now));
 }
 
@@ -64,6 +65,11 @@ void SignInThrottle::succeeded(std::string_view username, std::string_view peer)
     std::lock_guard lock(mutex_);
     entries_.erase(name_key(username));
     entries_.erase(peer_key(peer));
+}
+
+std::size_t SignInThrottle::failures_counted() const {
+    std::lock_guard lock(mutex_);
+    return failures_counted_;
 }
 
 }  // namespace devserver

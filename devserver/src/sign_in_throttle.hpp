@@ -31,6 +31,9 @@ class SignInThrottle {
                              Clock::time_point now);
     void succeeded(std::string_view username, std::string_view peer);
 
+    // Failures counted so far: what the server has seen of guesses still waiting.
+    std::size_t failures_counted() const;
+
   private:
     struct Entry {
         int failures = 0;
@@ -43,8 +46,9 @@ class SignInThrottle {
     void forget_old(Clock::time_point now);
 
     Limits limits_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::size_t failures_counted_ = 0;
 };
 
 }  // namespace devserver

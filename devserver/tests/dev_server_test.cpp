@@ -552,6 +552,7 @@ TEST_F(ServerTest, GuessesAtOnceWaitTheirTurnsAndTheRightPasswordDoesNot) {
     };
     for (const Case c : {Case{"one name", true, false}, Case{"one peer", false, true}}) {
         SCOPED_TRACE(c.what);
+        const std::size_t counted_before = server->sign_in_failures();
         const auto start = Clock::now();
         std::vector<std::thread> threads;
         std::vector<Clock::time_point> answered(guesses);
@@ -567,7 +568,13 @@ TEST_F(ServerTest, GuessesAtOnceWaitTheirTurnsAndTheRightPasswordDoesNot) {
                 answered[static_cast<std::size_t>(i)] = Clock::now();
             });
         }
-        std::this_thread::sleep_for(100ms);  // the guesses are waiting their turns
+        // The right password once every guess waits its turn: a success clears the
+        // count, so a guess the server has not yet read would start a count of its own.
+        const auto counted_by = Clock::now() + 30s;
+        while (server->sign_in_failures() < counted_before + guesses && Clock::now() < counted_by) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(server->sign_in_failures(), counted_before + guesses);
         EXPECT_EQ(http_request("POST", login_url(), login_body("alice", demo_password), ca_file(),
                                c.same_peer ? "127.0.0.6" : "127.0.0.7")
                       .status,
