@@ -53,3 +53,4 @@ install(CODE "
 add_test(NAME Install.ProgramsDataAndDesktopEntry
     COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/install_test.sh ${CMAKE_BINARY_DIR}
         ${CMAKE_BINARY_DIR}/install-test ${PROJECT_SOURCE_DIR})
+set_tests_properties(Install.ProgramsDataAndDesktopEntry PROPERTIES LABELS e2e)

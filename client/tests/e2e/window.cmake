@@ -32,4 +32,4 @@ add_test(NAME ClientWindow.SignInChatAndSwitchChannel
         $<TARGET_FILE:client_window_e2e> $<TARGET_FILE:chat-devserver>
         ${e2e_window_dir} ${CHAT_E2E_AUTH_PORT} ${PROJECT_SOURCE_DIR})
 set_tests_properties(ClientWindow.SignInChatAndSwitchChannel PROPERTIES
-    TIMEOUT 300 RESOURCE_LOCK e2e_window_auth_port)
+    LABELS e2e TIMEOUT 300 RESOURCE_LOCK e2e_window_auth_port)
