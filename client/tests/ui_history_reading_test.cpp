@@ -347,9 +347,10 @@ TEST_F(HistoryReading, SelectAllAndCopyOverAMillionMessagesKeepTheWindowAnswerin
     paint();
     const qint64 select_ms = ms_since(start);
     EXPECT_LT(select_ms, bound);
-    // A selection that held anything per message would take 8 MiB at least.
+    // A selection that held anything per message would take 8 MiB at least; under
+    // AddressSanitizer the paint's freed blocks stay resident in its quarantine.
     const std::size_t selection_mib = hostile::own_resident_mib() - before;
-    EXPECT_LT(selection_mib, 4u);
+    EXPECT_LT(selection_mib, hostile::under_address_sanitizer() ? 8u : 4u);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -407,7 +408,7 @@ TEST_F(HistoryReading, PrimarySelectionIsOfferedAtOnceAndMadeWhenPasted) {
     history().select_all();
     paint();
     EXPECT_LT(clock.elapsed(), hostile::pace_bound(std::chrono::milliseconds(100)).count());
-    EXPECT_LT(hostile::own_resident_mib() - before, 4u);
+    EXPECT_LT(hostile::own_resident_mib() - before, hostile::under_address_sanitizer() ? 8u : 4u);
     EXPECT_TRUE(clipboard->ownsSelection());
 
     // The event loop runs while the paste waits, so that the window can answer it.

@@ -52,6 +52,10 @@ constexpr bool sanitized = false;
 
 }  // namespace
 
+bool under_address_sanitizer() {
+    return sanitized;
+}
+
 std::size_t peak_bound_mib(std::size_t mib) {
     // The quarantine alone may hold 256 MiB of freed blocks.
     return sanitized ? 3 * mib + 256 : mib;

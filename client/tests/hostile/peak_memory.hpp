@@ -15,6 +15,11 @@ std::size_t own_resident_mib();
 // The largest peak among the child processes this process has already waited for.
 std::size_t children_peak_mib();
 
+// Whether this build runs under AddressSanitizer, whose quarantine keeps up to
+// 256 MiB of freed blocks resident: growth measured across work that frees memory
+// says nothing there.
+bool under_address_sanitizer();
+
 // A generous bound of `mib` for a plain build. Under AddressSanitizer every byte has
 // shadow memory and redzones and freed blocks sit in quarantine, so the bound grows.
 std::size_t peak_bound_mib(std::size_t mib);

@@ -237,7 +237,9 @@ TEST(PhotoCache, ScrolledThroughWithTheHostStoppedNoneIsBlankNorDownloadedTwice)
     // most their drawn pixels each.
     const std::size_t growth_kib =
         ((std::max(at_all, at_half) - at_half) << 10) / (photo_count / 2);
-    EXPECT_LE(growth_kib, drawn_bytes >> 10);
+    if (!hostile::under_address_sanitizer()) {
+        EXPECT_LE(growth_kib, drawn_bytes >> 10);
+    }
     RecordProperty("photo_kb_smallest", static_cast<int>(photos.smallest >> 10));
     RecordProperty("photo_kb_largest", static_cast<int>(photos.largest >> 10));
     RecordProperty("resident_mib_idle", static_cast<int>(idle));
