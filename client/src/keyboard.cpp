@@ -5,32 +5,52 @@
 #include <QWidget>
 #include <QWindow>
 
-std::optional<Message> keypress_message(const KeyInput& input) {
-    if (input.captured || input.kind != KeyInput::Kind::Press) {
-        return std::nullopt;
-    }
+#include "ui/key_table.hpp"
+
+namespace {
+
+// The key code the table names the key by: a character key's is the code point of its
+// capital, as Qt gives it, and only a lower-case text stands for the key.
+std::optional<int> table_key(const KeyInput& input) {
     switch (input.key) {
         case KeyInput::Key::Tab:
-            if (input.shift) {
-                return msg::FocusPrevious{};
-            }
-            return msg::FocusNext{};
+            return Qt::Key_Tab;
         case KeyInput::Key::Backtab:
-            return msg::FocusPrevious{};
-        case KeyInput::Key::Character:
-            if (input.alt && !input.shift && !input.ctrl && !input.super) {
-                if (input.text == "j") {
-                    return msg::NextChannel{};
-                }
-                if (input.text == "k") {
-                    return msg::PreviousChannel{};
-                }
+            return Qt::Key_Backtab;
+        case KeyInput::Key::Character: {
+            const QString text = QString::fromStdString(input.text);
+            if (text.size() != 1 || text != text.toLower()) {
+                return std::nullopt;
             }
-            return std::nullopt;
+            return text.toUpper().front().unicode();
+        }
         case KeyInput::Key::Other:
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Message> keypress_message(const KeyInput& input) {
+    if (input.captured || input.kind != KeyInput::Kind::Press) {
+        return std::nullopt;
+    }
+    const auto key = table_key(input);
+    if (!key) {
+        return std::nullopt;
+    }
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, input.shift);
+    modifiers.setFlag(Qt::ControlModifier, input.ctrl);
+    modifiers.setFlag(Qt::AltModifier, input.alt);
+    modifiers.setFlag(Qt::MetaModifier, input.super);
+    const keys::Binding* binding = keys::find(keys::Scope::Everywhere, *key, modifiers);
+    if (binding == nullptr) {
+        return std::nullopt;
+    }
+    // The table gives this scope Messages only.
+    return std::get<Message>(binding->action);
 }
 
 KeyInput key_input(const QKeyEvent& event, bool captured) {

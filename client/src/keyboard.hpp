@@ -25,8 +25,8 @@ struct KeyInput {
     bool super = false;
 };
 
-// The shortcut a key event stands for, if any: Tab and Shift+Tab move the focus,
-// Alt+j and Alt+k step through the channels.
+// The shortcut a key event stands for, if any, as the key table's everywhere scope
+// gives it: Tab and Shift+Tab move the focus, Alt+j and Alt+k step through the channels.
 std::optional<Message> keypress_message(const KeyInput& input);
 
 // The key as the layout gives it without modifiers, read from the key code: the

@@ -1,7 +1,6 @@
 #include "ui/channel_bar.hpp"
 
 #include <QPushButton>
-#include <QShortcut>
 
 #include "state/state.hpp"
 #include "ui/theme.hpp"
@@ -20,12 +19,6 @@ ChannelBar::ChannelBar(Dispatch dispatch, QWidget* parent)
             [this] { dispatch_(msg::OpenCreateChannelModal{}); });
     set_trailer(plus);
     set_list_name(QStringLiteral("Channels"));
-
-    // The keyboard's "+": the bar is on the window while the main screen shows.
-    auto* create = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    create->setContext(Qt::WindowShortcut);
-    connect(create, &QShortcut::activated, this,
-            [this] { dispatch_(msg::OpenCreateChannelModal{.focus_name = true}); });
 }
 
 void ChannelBar::render(const State& state) {

@@ -1,16 +1,14 @@
 #include "ui/chat_pane.hpp"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <functional>
 #include <utility>
 
 #include "state/state.hpp"
 #include "ui/find_bar.hpp"
 #include "ui/history_view/chat_history_view.hpp"
+#include "ui/key_router.hpp"
 #include "ui/name_list.hpp"
 #include "ui/theme.hpp"
 
@@ -38,30 +36,11 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
             static_cast<std::size_t>(text.left(input_->cursorPosition()).toUtf8().size());
         dispatch_(msg::ChatInputMessage{chat_input::Edited{cursor}});
     });
-    connect(input_, &QLineEdit::returnPressed, this, [this] { dispatch_(msg::SendMessage{}); });
 
-    // The history scrolls and copies from the keyboard wherever the focus is on the main
-    // screen.
-    const std::pair<QKeySequence, std::function<void()>> scroll_keys[] = {
-        {QKeySequence(Qt::Key_PageUp), [this] { history_->scroll_pages(-1); }},
-        {QKeySequence(Qt::Key_PageDown), [this] { history_->scroll_pages(1); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { history_->scroll_to_start(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_End), [this] { history_->scroll_to_end(); }},
-        {QKeySequence(QKeySequence::Copy), [this] { history_->copy(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_F),
-         [this] { dispatch_(msg::FindMessage{find_bar::Open{}}); }},
-        {QKeySequence(Qt::Key_F3), [this] { dispatch_(msg::FindMessage{find_bar::Next{}}); }},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F3),
-         [this] { dispatch_(msg::FindMessage{find_bar::Previous{}}); }},
-    };
-    for (const auto& [keys, action] : scroll_keys) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    }
-    // The input would take Ctrl+Home and Ctrl+End for its cursor (Home and End move it),
-    // and Ctrl+C even with nothing selected.
-    input_->installEventFilter(this);
+    keys::route_field_keys(
+        *input_,
+        {{keys::Scope::NameList, [this] { return names_shown_; }}, {keys::Scope::ChatInput, {}}},
+        dispatch_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,45 +72,22 @@ std::vector<QWidget*> ChatPane::focus_chain() const {
     return {input_};
 }
 
-bool ChatPane::input_key(const QKeyEvent& key) {
-    if (key.modifiers() != Qt::NoModifier && key.modifiers() != Qt::KeypadModifier) {
-        return false;
+void ChatPane::act(keys::ViewAction action) {
+    switch (action) {
+        case keys::ViewAction::PageUp:
+            history_->scroll_pages(-1);
+            return;
+        case keys::ViewAction::PageDown:
+            history_->scroll_pages(1);
+            return;
+        case keys::ViewAction::ToOldest:
+            history_->scroll_to_start();
+            return;
+        case keys::ViewAction::ToEnd:
+            history_->scroll_to_end();
+            return;
+        case keys::ViewAction::Copy:
+            history_->copy();
+            return;
     }
-    switch (key.key()) {
-        case Qt::Key_Up:
-            dispatch_(msg::ChatInputMessage{chat_input::Older{}});
-            return true;
-        case Qt::Key_Down:
-            dispatch_(msg::ChatInputMessage{chat_input::Newer{}});
-            return true;
-        case Qt::Key_Escape:
-            if (!names_shown_) {
-                return false;
-            }
-            dispatch_(msg::ChatInputMessage{chat_input::Dismiss{}});
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool ChatPane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == input_ && event->type() == QEvent::KeyPress &&
-        input_key(*static_cast<QKeyEvent*>(event))) {
-        return true;
-    }
-    if (watched == input_ && event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool ctrl_only = key->modifiers() == Qt::ControlModifier;
-        // An input without a selection of its own has nothing to copy: the history's
-        // selection is copied instead.
-        const bool copy_elsewhere = key->matches(QKeySequence::Copy) && !input_->hasSelectedText();
-        if (copy_elsewhere ||
-            (ctrl_only && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End))) {
-            // Left unaccepted, the key goes to the window's shortcuts.
-            event->ignore();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -3,12 +3,12 @@
 #include <QWidget>
 #include <vector>
 
+#include "ui/key_table.hpp"
 #include "ui/task.hpp"
 
 class ChatHistoryView;
 class FindBarView;
 class NameList;
-class QKeyEvent;
 class QLineEdit;
 struct State;
 
@@ -26,13 +26,10 @@ class ChatPane : public QWidget {
     // The text inputs in focus order: the find bar's while it is open, then the chat input.
     std::vector<QWidget*> focus_chain() const;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A key of the history's, wherever the focus is on the main screen.
+    void act(keys::ViewAction action);
 
   private:
-    // Up, Down and Escape in the chat input; true when taken.
-    bool input_key(const QKeyEvent& key);
-
     Dispatch dispatch_;
     ChatHistoryView* history_;
     FindBarView* find_bar_;

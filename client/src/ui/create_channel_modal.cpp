@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "state/state.hpp"
+#include "ui/key_router.hpp"
 #include "ui/theme.hpp"
 
 namespace {
@@ -41,8 +41,7 @@ CreateChannelModalView::CreateChannelModalView(Dispatch dispatch, QWidget* paren
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
         send(create_channel_modal::ChannelNameChanged{text.toStdString()});
     });
-    connect(name_, &QLineEdit::returnPressed, this,
-            [this] { send(create_channel_modal::Create{}); });
+    keys::route_field_keys(*name_, {{keys::Scope::ChannelName, {}}}, dispatch_);
     stack->addWidget(name_);
 
     auto* cancel = make_button(QStringLiteral("Cancel"));
@@ -57,11 +56,9 @@ CreateChannelModalView::CreateChannelModalView(Dispatch dispatch, QWidget* paren
     buttons->addStretch(1);
     stack->addLayout(buttons);
 
-    // Escape is the keyboard's Cancel. The form opens with the focus on no field (the
-    // window holds it), so the key is taken for the whole window while the form shows.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { send(create_channel_modal::Cancel{}); });
+    // The form opens with the focus on no field (the window holds it), so its Escape is
+    // the whole window's while it shows.
+    keys::route_window_keys(*this, keys::Scope::CreateChannelForm, dispatch_);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -1,12 +1,12 @@
 #include "ui/find_bar.hpp"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "state/find.hpp"
+#include "ui/key_router.hpp"
 #include "ui/message.hpp"
 #include "ui/theme.hpp"
 
@@ -23,7 +23,7 @@ FindBarView::FindBarView(Dispatch dispatch, QWidget* parent)
     theme::style_input(*field_);
     connect(field_, &QLineEdit::textEdited, this,
             [send](const QString& text) { send(find_bar::QueryChanged{text.toStdString()}); });
-    field_->installEventFilter(this);
+    keys::route_field_keys(*field_, {{keys::Scope::FindBar, {}}}, dispatch_);
 
     count_->setAccessibleName(QStringLiteral("Matches"));
     count_->setMinimumWidth(theme::line_height(theme::default_text_size) * 5);
@@ -80,27 +80,4 @@ void FindBarView::render(const FindBar* find) {
         field_->setFocus(Qt::ShortcutFocusReason);
         field_->selectAll();
     }
-}
-
-bool FindBarView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto send = [this](find_bar::Message m) {
-            dispatch_(msg::FindMessage{std::move(m)});
-            return true;
-        };
-        switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                if (key->modifiers().testFlag(Qt::ShiftModifier)) {
-                    return send(find_bar::Previous{});
-                }
-                return send(find_bar::Next{});
-            case Qt::Key_Escape:
-                return send(find_bar::Close{});
-            default:
-                break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -23,9 +23,6 @@ class FindBarView : public QWidget {
     QLineEdit& field() { return *field_; }
     QLabel& count() { return *count_; }
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     Dispatch dispatch_;
     QLineEdit* field_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "state/state.hpp"
+#include "ui/key_router.hpp"
 #include "ui/theme.hpp"
 
 namespace {
@@ -50,7 +51,7 @@ LoginForm::LoginForm(Dispatch dispatch, QWidget* parent)
     theme::style_input(*username_);
     connect(username_, &QLineEdit::textEdited, this,
             [this](const QString& text) { send(login_form::UsernameChanged{text.toStdString()}); });
-    connect(username_, &QLineEdit::returnPressed, this, [this] { send(login_form::NextField{}); });
+    keys::route_field_keys(*username_, {{keys::Scope::LoginUserName, {}}}, dispatch_);
     stack->addWidget(username_);
 
     const QString password_placeholder = QStringLiteral("Lösenord");
@@ -61,7 +62,7 @@ LoginForm::LoginForm(Dispatch dispatch, QWidget* parent)
     theme::style_input(*password_);
     connect(password_, &QLineEdit::textEdited, this,
             [this](const QString& text) { send(login_form::PasswordChanged{text.toStdString()}); });
-    connect(password_, &QLineEdit::returnPressed, this, [this] { send(login_form::Submit{}); });
+    keys::route_field_keys(*password_, {{keys::Scope::LoginPassword, {}}}, dispatch_);
     stack->addWidget(password_);
 
     submit_ = new QPushButton(title);

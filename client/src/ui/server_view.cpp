@@ -5,6 +5,7 @@
 
 #include "ui/channel_bar.hpp"
 #include "ui/chat_pane.hpp"
+#include "ui/key_router.hpp"
 #include "ui/member_bar.hpp"
 
 ServerView::ServerView(Dispatch dispatch, QWidget* parent)
@@ -12,6 +13,9 @@ ServerView::ServerView(Dispatch dispatch, QWidget* parent)
       channel_bar_(new ChannelBar(dispatch, this)),
       chat_pane_(new ChatPane(dispatch, this)),
       member_bar_(new MemberBar(this)) {
+    keys::route_window_keys(*this, keys::Scope::MainScreen, dispatch,
+                            [pane = chat_pane_](keys::ViewAction action) { pane->act(action); });
+
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
