@@ -138,6 +138,6 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {name, nullptr};
     QApplication app(qt_argc, qt_argv);
     apply_theme(app);
-    return bench_ratio::run(argc, argv, {{"BM_Ingest", "BM_DecodeServerPacket", 3.0}}, {},
+    return bench_ratio::run(argc, argv, {{"BM_Ingest", "BM_DecodeServerPacket", 2.5}}, {},
                             {.repetitions = 9});
 }
