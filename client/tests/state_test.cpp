@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct ConnectedState : WiredState {
         }
     }
 };
+
+std::vector<Line> lines(std::initializer_list<Line> l) {
+    return l;
+}
 
 // A sender whose receiving end is already gone.
 net::PacketSender closed_sender() {
@@ -102,20 +107,18 @@ TEST(ApplyConnEvent, ConnectedReplacesTheSender) {
 TEST(ApplyConnEvent, DisconnectedPrintsTheReasonAndAsksToExit) {
     struct Case {
         net::ExitType reason;
-        std::string printed;
+        std::string reason_debug_form;
         int status;
     };
     const Case cases[] = {
-        {net::SocketClosed{}, "exiting with reason: SocketClosed\n", 0},
+        {net::SocketClosed{}, "SocketClosed", 0},
         // A failed connection is not a success.
-        {net::UndefinedError{"connection refused"},
-         "exiting with reason: UndefinedError(\"connection refused\")\n", 1},
+        {net::UndefinedError{"connection refused"}, "UndefinedError(\"connection refused\")", 1},
     };
     for (const auto& c : cases) {
         State state;
-        CaptureStdout();
         const auto outcome = apply_conn_event(state, net::Disconnected{c.reason});
-        EXPECT_EQ(GetCapturedStdout(), c.printed);
+        EXPECT_EQ(outcome.lines, lines({line::ExitingWithReason{c.reason_debug_form}}));
         EXPECT_EQ(outcome.exit_status, c.status);
         EXPECT_TRUE(outcome.fetch_urls.empty());
     }
@@ -137,15 +140,12 @@ TEST_F(ConnectedState, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsH
         .channels = {{.id = 5, .name = "general"}, {.id = 9, .name = "random"}},
         .members = {{.user_id = 3, .username = "admin"}, {.user_id = 4, .username = "ann"}},
     };
-    CaptureStdout();
-    CaptureStderr();
-    EXPECT_TRUE(handle_server_packet(state, {data}).fetch_urls.empty());
-    EXPECT_EQ(GetCapturedStderr(),
-              "[client/src/state:117:21] member = Member {\n    user_id: 3,\n    username: "
-              "\"admin\",\n}\n"
-              "[client/src/state:117:21] member = Member {\n    user_id: 4,\n    username: "
-              "\"ann\",\n}\n");
-    EXPECT_EQ(GetCapturedStdout(), "Server name is Home\n");
+    const auto effects = handle_server_packet(state, {data});
+    EXPECT_TRUE(effects.fetch_urls.empty());
+    EXPECT_EQ(effects.lines,
+              lines({line::ServerName{"Home"},
+                     line::Member{"Member {\n    user_id: 3,\n    username: \"admin\",\n}"},
+                     line::Member{"Member {\n    user_id: 4,\n    username: \"ann\",\n}"}}));
     EXPECT_EQ(state.current_channel, 5);
     EXPECT_EQ(state.channels, data.channels);
     EXPECT_EQ(state.members, data.members);
@@ -153,7 +153,6 @@ TEST_F(ConnectedState, FirstServerDataWithChannelsSelectsTheFirstAndRequestsItsH
 }
 
 TEST_F(ConnectedState, LaterServerDataReplacesTheListsButKeepsTheChoice) {
-    CaptureStdout();
     handle_server_packet(state, server_data({}));
     EXPECT_EQ(state.current_channel, 0) << "no channel to select yet";
     EXPECT_TRUE(sent().empty());
@@ -165,7 +164,6 @@ TEST_F(ConnectedState, LaterServerDataReplacesTheListsButKeepsTheChoice) {
     const std::vector<protocol::Channel> others{{2, "b"}, {3, "c"}};
     handle_server_packet(
         state, {ServerPacket::ServerData{.name = "S", .channels = others, .members = {}}});
-    GetCapturedStdout();
     EXPECT_EQ(state.current_channel, 1);
     EXPECT_EQ(state.channels, others);
     EXPECT_TRUE(sent().empty());
@@ -173,16 +171,12 @@ TEST_F(ConnectedState, LaterServerDataReplacesTheListsButKeepsTheChoice) {
 
 TEST(ServerDataPacket, WithoutSenderTheHistoryRequestIsReportedBeforeTheMembers) {
     State state;
-    CaptureStdout();
-    CaptureStderr();
-    handle_server_packet(state, {ServerPacket::ServerData{
-                                    .name = "S", .channels = {{4, "a"}}, .members = {{1, "x"}}}});
-    EXPECT_EQ(GetCapturedStderr(),
-              "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
-              "A SENDER IS NOT SET\n"
-              "[client/src/state:117:21] member = Member {\n    user_id: 1,\n    username: "
-              "\"x\",\n}\n");
-    GetCapturedStdout();
+    const auto effects = handle_server_packet(
+        state,
+        {ServerPacket::ServerData{.name = "S", .channels = {{4, "a"}}, .members = {{1, "x"}}}});
+    EXPECT_EQ(effects.lines,
+              lines({line::ServerName{"S"}, line::FetchWithoutSender{},
+                     line::Member{"Member {\n    user_id: 1,\n    username: \"x\",\n}"}}));
     EXPECT_EQ(state.current_channel, 4);
 }
 
@@ -239,23 +233,19 @@ TEST_F(ConnectedState, OnlyLiveMessagesFromOthersAreNews) {
         {"then live in it", message(3, "ann", 44), 3, true},
         {"switch to one not yet fetched", std::nullopt, 2},
     };
-    CaptureStdout();
-    CaptureStderr();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (!step.packet) {
             switch_channel(state, step.channel);
             continue;
         }
-        const ConnOutcome outcome = handle_server_packet(state, *step.packet);
+        const Effects outcome = handle_server_packet(state, *step.packet);
         EXPECT_EQ(outcome.arrival.has_value(), step.news);
         if (outcome.arrival) {
             EXPECT_EQ(outcome.arrival->channel_id, step.channel);
             EXPECT_EQ(outcome.arrival->content, "text");
         }
     }
-    GetCapturedStdout();
-    GetCapturedStderr();
     EXPECT_EQ(sent(), (std::vector{history_request(1), history_request(3)}))
         << "channel 2 holds messages, so switching to it asks for nothing";
 }
@@ -263,11 +253,7 @@ TEST_F(ConnectedState, OnlyLiveMessagesFromOthersAreNews) {
 // The channel bar tells a reader how many messages from others arrived in each
 // channel since it was last shown.
 TEST_F(ConnectedState, UnseenCountsLiveNewsOfChannelsNotShown) {
-    CaptureStdout();
-    CaptureStderr();
     handle_server_packet(state, server_data({{1, "general"}, {2, "random"}}));
-    GetCapturedStdout();
-    GetCapturedStderr();
     for (int i = 0; i < 3; ++i) {
         auto m = new_message(2, "x");
         m.timestamp.minute = static_cast<std::uint8_t>(i);
@@ -288,25 +274,25 @@ TEST(ServerErrorPacket, IsReportedAndChangesNothing) {
     struct Case {
         protocol::Error code;
         std::string reason;
-        std::string printed;
+        Line printed;
     };
     const Case cases[] = {
-        {protocol::Error::AuthFail, "bad", "Invalid token. Restart with a working one.\n"},
-        {protocol::Error::Unauthorized, "not yours", "Error: Unauthorized: not yours\n"},
-        {protocol::Error::ConnectionError, "", "Error: ConnectionError: \n"},
+        {protocol::Error::AuthFail, "bad", line::InvalidToken{}},
+        {protocol::Error::Unauthorized, "not yours",
+         line::ServerError{"Unauthorized", "not yours"}},
+        {protocol::Error::ConnectionError, "", line::ServerError{"ConnectionError", ""}},
     };
     for (const auto& c : cases) {
         State state;
-        CaptureStderr();
-        EXPECT_TRUE(handle_server_packet(state, {ServerPacket::Error{c.code, c.reason}})
-                        .fetch_urls.empty());
-        EXPECT_EQ(GetCapturedStderr(), c.printed);
+        const auto effects = handle_server_packet(state, {ServerPacket::Error{c.code, c.reason}});
+        EXPECT_TRUE(effects.fetch_urls.empty());
+        EXPECT_EQ(effects.lines, lines({c.printed}));
         EXPECT_EQ(state.auth_status, AuthStatus::LoggedOut);
     }
 }
 
 TEST_F(ConnectedState, SwitchRequestsHistoryUntilTheChannelHasAMessage) {
-    switch_channel(state, 8);
+    EXPECT_EQ(switch_channel(state, 8).lines, lines({}));
     switch_channel(state, 8);
     EXPECT_EQ(state.current_channel, 8);
     EXPECT_EQ(sent(), (std::vector{history_request(8), history_request(8)}));
@@ -320,25 +306,17 @@ TEST_F(ConnectedState, SwitchRequestsHistoryUntilTheChannelHasAMessage) {
 
 TEST(SwitchChannel, ReportsWhyTheRequestWasNotSent) {
     State state;
-    CaptureStderr();
-    switch_channel(state, 3);
-    EXPECT_EQ(GetCapturedStderr(),
-              "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
-              "A SENDER IS NOT SET\n");
+    EXPECT_EQ(switch_channel(state, 3).lines, lines({line::FetchWithoutSender{}}));
     EXPECT_EQ(state.current_channel, 3);
 
     state.packet_sender = closed_sender();
-    CaptureStderr();
-    switch_channel(state, 4);
-    EXPECT_EQ(GetCapturedStderr(), "\"Closed(..)\"\n");
+    EXPECT_EQ(switch_channel(state, 4).lines, lines({line::FetchRefused{"Closed(..)"}}));
     EXPECT_EQ(state.current_channel, 4);
 }
 
 TEST_F(ConnectedState, SwitchOnAFullChannelReportsFull) {
     fill_channel();
-    CaptureStderr();
-    switch_channel(state, 4);
-    EXPECT_EQ(GetCapturedStderr(), "\"Full(..)\"\n");
+    EXPECT_EQ(switch_channel(state, 4).lines, lines({line::FetchRefused{"Full(..)"}}));
     EXPECT_EQ(state.current_channel, 4);
     EXPECT_EQ(sent().size(), 100u);
 }
@@ -347,7 +325,7 @@ TEST_F(ConnectedState, BlankMessagesAreNotSentAndStay) {
     for (const std::string blank : {"", " ", " \t\r\n\v\f", "\u0085\u00a0\u1680",
                                     "\u2000\u200a\u2028\u2029", "\u202f\u205f\u3000"}) {
         state.current_message = blank;
-        send_current_message(state);
+        EXPECT_EQ(send_current_message(state).lines, lines({}));
         EXPECT_EQ(state.current_message, blank);
     }
     EXPECT_TRUE(sent().empty());
@@ -357,7 +335,7 @@ TEST_F(ConnectedState, MessageIsSentAsTypedToTheCurrentChannelAndCleared) {
     const std::string typed[] = {"  hi there \n", "\u200b"};  // U+200B is not white space
     for (const auto& text : typed) {
         state.current_message = text;
-        send_current_message(state);
+        EXPECT_EQ(send_current_message(state).lines, lines({}));
         EXPECT_EQ(state.current_message, "");
         EXPECT_EQ(sent(), std::vector{chat_packet(0, text)});
     }
@@ -374,21 +352,56 @@ TEST(SendCurrentMessage, RefusedSendsAreReportedAndTheTextStays) {
     }
     struct Case {
         std::optional<net::PacketSender> sender;
-        std::string printed;
+        Line printed;
     };
     const Case cases[] = {
-        {std::nullopt, "Unable to send message, sender is not yet defined.\n"},
-        {full.sender, "Failed to send message: no available capacity\n"},
-        {closed_sender(), "Failed to send message: channel closed\n"},
+        {std::nullopt, line::SenderNotDefined{}},
+        {full.sender, line::SendFailed{"no available capacity"}},
+        {closed_sender(), line::SendFailed{"channel closed"}},
     };
     for (const auto& c : cases) {
         State state;
         state.packet_sender = c.sender;
         state.current_message = "hello";
-        CaptureStderr();
-        send_current_message(state);
-        EXPECT_EQ(GetCapturedStderr(), c.printed);
+        EXPECT_EQ(send_current_message(state).lines, lines({c.printed}));
         EXPECT_EQ(state.current_message, "hello");
+    }
+}
+
+// Peers and scripts read these letter for letter, and each goes to its own stream.
+TEST(PrintedLine, IsSpelledOutOnItsStream) {
+    struct Case {
+        Line line;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {line::ServerName{"Home"}, "Server name is Home\n", ""},
+        {line::ExitingWithReason{"SocketClosed"}, "exiting with reason: SocketClosed\n", ""},
+        {line::ExitingWithReason{"UndefinedError(\"connection refused\")"},
+         "exiting with reason: UndefinedError(\"connection refused\")\n", ""},
+        {line::Member{"Member {\n    user_id: 3,\n    username: \"admin\",\n}"}, "",
+         "[client/src/state:117:21] member = Member {\n    user_id: 3,\n    username: "
+         "\"admin\",\n}\n"},
+        {line::InvalidToken{}, "", "Invalid token. Restart with a working one.\n"},
+        {line::ServerError{"Unauthorized", "not yours"}, "", "Error: Unauthorized: not yours\n"},
+        {line::ServerError{"ConnectionError", ""}, "", "Error: ConnectionError: \n"},
+        {line::SenderNotDefined{}, "", "Unable to send message, sender is not yet defined.\n"},
+        {line::SendFailed{"no available capacity"}, "",
+         "Failed to send message: no available capacity\n"},
+        {line::SendFailed{"channel closed"}, "", "Failed to send message: channel closed\n"},
+        {line::FetchWithoutSender{}, "",
+         "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
+         "A SENDER IS NOT SET\n"},
+        {line::FetchRefused{"Closed(..)"}, "", "\"Closed(..)\"\n"},
+        {line::FetchRefused{"Full(..)"}, "", "\"Full(..)\"\n"},
+    };
+    for (const auto& c : cases) {
+        CaptureStdout();
+        CaptureStderr();
+        print(c.line);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_EQ(GetCapturedStdout(), c.out);
     }
 }
 

@@ -77,6 +77,24 @@ TEST_F(UpdateArms, SwitchChannelAlwaysSwitchesEvenToTheCurrentOne) {
     EXPECT_EQ(sent(), (std::vector{history_request(4), history_request(5)}));
 }
 
+// The operations return their lines; update is where they are printed, in order.
+TEST(PrintingArms, PrintWhatTheOperationsReportInTheirOrder) {
+    State state;
+    CaptureStdout();
+    CaptureStderr();
+    update(state, msg::ConnMessage{net::Received{{ServerPacket::ServerData{
+                      .name = "S", .channels = {{4, "a"}}, .members = {{1, "x"}}}}}});
+    EXPECT_TRUE(is_none(update(state, msg::SwitchChannel{5})));
+    EXPECT_EQ(GetCapturedStderr(),
+              "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
+              "A SENDER IS NOT SET\n"
+              "[client/src/state:117:21] member = Member {\n    user_id: 1,\n    username: "
+              "\"x\",\n}\n"
+              "ERROR [fetch_messages()]: THIS FUNCTION IS UNREACHABLE AND SHOULD NOT BE USED WHEN "
+              "A SENDER IS NOT SET\n");
+    EXPECT_EQ(GetCapturedStdout(), "Server name is S\n");
+}
+
 TEST_F(UpdateArms, TypedMessageIsStoredAndSent) {
     update(state, msg::UpdateMessage{"hi"});
     EXPECT_EQ(state.current_message, "hi");

@@ -1,14 +1,16 @@
-#include "console/lines.hpp"
+#include <string>
+
 #include "state/state.hpp"
 #include "state/white_space.hpp"
 
-void send_current_message(State& state) {
+Effects send_current_message(State& state) {
+    Effects effects;
     if (is_blank(state.current_message)) {
-        return;
+        return effects;
     }
     if (!state.packet_sender) {
-        console::sender_not_defined();
-        return;
+        effects.lines.emplace_back(line::SenderNotDefined{});
+        return effects;
     }
     // The text goes out as typed; only the decision to send looks past the blanks.
     const auto result =
@@ -18,6 +20,7 @@ void send_current_message(State& state) {
         state.current_message.clear();
     } else {
         // Kept, so the user can send it again.
-        console::send_failed(net::description(result));
+        effects.lines.emplace_back(line::SendFailed{std::string(net::description(result))});
     }
+    return effects;
 }

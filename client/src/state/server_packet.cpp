@@ -1,7 +1,7 @@
+#include <string>
 #include <utility>
 #include <variant>
 
-#include "console/lines.hpp"
 #include "protocol/debug_form.hpp"
 #include "protocol/overloaded.hpp"
 #include "state/state.hpp"
@@ -10,18 +10,20 @@ namespace {
 
 using protocol::ServerPacket;
 
-void apply_server_data(State& state, ServerPacket::ServerData& data) {
-    console::server_name(data.name);
+Effects apply_server_data(State& state, ServerPacket::ServerData& data) {
+    Effects effects;
+    effects.lines.emplace_back(line::ServerName{data.name});
     // The first list of channels picks the channel to show; later lists leave the
     // user's choice alone even when that channel is gone.
     if (!data.channels.empty() && state.channels.empty()) {
-        switch_channel(state, data.channels.front().id);
+        effects.append(switch_channel(state, data.channels.front().id));
     }
     state.channels = std::move(data.channels);
     state.members = std::move(data.members);
     for (const auto& member : state.members) {
-        console::member(protocol::debug_form_pretty(member));
+        effects.lines.emplace_back(line::Member{protocol::debug_form_pretty(member)});
     }
+    return effects;
 }
 
 // Whether the message goes after every one its channel holds: a message posted just
@@ -33,13 +35,13 @@ bool goes_last(const MessageHistory& history, const ServerPacket::NewMessage& me
     return !newest || *newest <= message.timestamp;
 }
 
-ConnOutcome apply_new_message(State& state, ServerPacket::NewMessage& message) {
-    ConnOutcome outcome;
-    outcome.fetch_urls = images::urls_to_fetch(message.content, state.image_cache);
+Effects apply_new_message(State& state, ServerPacket::NewMessage& message) {
+    Effects effects;
+    effects.fetch_urls = images::urls_to_fetch(message.content, state.image_cache);
     const bool answer = state.history_answers.answers_request(message.channel_id);
     const bool own = state.user_name && *state.user_name == message.user.name;
     if (!answer && !own && goes_last(state.history, message)) {
-        outcome.arrival = Arrival{.channel_id = message.channel_id,
+        effects.arrival = Arrival{.channel_id = message.channel_id,
                                   .author = message.user.name,
                                   .content = message.content};
         if (message.channel_id != state.current_channel) {
@@ -53,38 +55,35 @@ ConnOutcome apply_new_message(State& state, ServerPacket::NewMessage& message) {
         .timestamp = message.timestamp,
         .content = std::move(message.content),
     });
-    return outcome;
+    return effects;
 }
 
-void report_error(const ServerPacket::Error& error) {
+Line error_line(const ServerPacket::Error& error) {
     if (error.code == protocol::Error::AuthFail) {
-        console::invalid_token();
-    } else {
-        console::server_error(protocol::debug_form(error.code), error.reason);
+        return line::InvalidToken{};
     }
+    return line::ServerError{std::string(protocol::debug_form(error.code)), error.reason};
 }
 
 }  // namespace
 
-ConnOutcome handle_server_packet(State& state, protocol::ServerPacket packet) {
+Effects handle_server_packet(State& state, protocol::ServerPacket packet) {
     if (!std::holds_alternative<ServerPacket::NewMessage>(packet.value)) {
         state.history_answers.other_packet();
     }
     return std::visit(
         protocol::overloaded{
-            [&](ServerPacket::ServerData& data) {
-                apply_server_data(state, data);
-                return ConnOutcome{};
-            },
+            [&](ServerPacket::ServerData& data) { return apply_server_data(state, data); },
             [&](ServerPacket::NewMessage& message) { return apply_new_message(state, message); },
             [&](ServerPacket::LoginSuccess& success) {
                 state.auth_status = AuthStatus::Authenticated;
                 state.user_name = std::move(success.user.username);
-                return ConnOutcome{};
+                return Effects{};
             },
             [&](ServerPacket::Error& error) {
-                report_error(error);
-                return ConnOutcome{};
+                Effects effects;
+                effects.lines.push_back(error_line(error));
+                return effects;
             },
         },
         packet.value);

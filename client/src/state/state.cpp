@@ -1,9 +1,9 @@
 #include "state/state.hpp"
 
+#include <string>
 #include <utility>
 #include <variant>
 
-#include "console/lines.hpp"
 #include "protocol/overloaded.hpp"
 
 State::State() = default;
@@ -23,22 +23,24 @@ Startup new_state(std::optional<std::string> token, HttpSettings http) {
     return startup;
 }
 
-ConnOutcome apply_conn_event(State& state, net::ConnEvent event) {
+Effects apply_conn_event(State& state, net::ConnEvent event) {
     return std::visit(
         protocol::overloaded{
             [&](net::Connected& connected) {
                 state.packet_sender = std::move(connected.sender);
-                return ConnOutcome{};
+                return Effects{};
             },
             [&](net::Received& received) {
                 return handle_server_packet(state, std::move(received.packet));
             },
             [&](net::Disconnected& disconnected) {
-                console::exiting_with_reason(net::debug_form(disconnected.reason));
+                Effects effects;
+                effects.lines.emplace_back(
+                    line::ExitingWithReason{std::string(net::debug_form(disconnected.reason))});
                 // A connection that failed must not end the program as a success.
-                const int status =
+                effects.exit_status =
                     std::holds_alternative<net::SocketClosed>(disconnected.reason) ? 0 : 1;
-                return ConnOutcome{.fetch_urls = {}, .exit_status = status, .arrival = {}};
+                return effects;
             },
         },
         event);

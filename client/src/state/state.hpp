@@ -11,6 +11,7 @@
 #include "net/conn_event.hpp"
 #include "net/packet_sender.hpp"
 #include "protocol/packets.hpp"
+#include "state/effects.hpp"
 #include "state/find.hpp"
 #include "state/history_answers.hpp"
 #include "state/input_recall.hpp"
@@ -84,21 +85,9 @@ struct Startup {
 // user-name field of the login form gets the focus.
 Startup new_state(std::optional<std::string> token, HttpSettings http);
 
-// A message from someone else that arrived live, not in answer to a history request.
-struct Arrival {
-    std::int64_t channel_id = 0;
-    std::string author;
-    std::string content;
-};
-
-// What applying a connection event asks of the shell.
-struct ConnOutcome {
-    std::vector<std::string> fetch_urls;  // one download per entry
-    std::optional<int> exit_status;       // end the program with this status
-    std::optional<Arrival> arrival;       // news to tell the user of
-};
-
-ConnOutcome apply_conn_event(State& state, net::ConnEvent event);
-ConnOutcome handle_server_packet(State& state, protocol::ServerPacket packet);
-void switch_channel(State& state, std::int64_t channel_id);
-void send_current_message(State& state);
+// Each operation changes the state and returns what it asks of the world; the packets
+// it sends are the one thing it does itself, since sending must not wait.
+Effects apply_conn_event(State& state, net::ConnEvent event);
+Effects handle_server_packet(State& state, protocol::ServerPacket packet);
+Effects switch_channel(State& state, std::int64_t channel_id);
+Effects send_current_message(State& state);

@@ -5,9 +5,9 @@
 
 #include "protocol/overloaded.hpp"
 
-void create_channel_modal_update(State& state, create_channel_modal::Message message) {
+Task create_channel_modal_update(State& state, create_channel_modal::Message message) {
     if (!state.create_channel_modal) {
-        return;
+        return Task::None{};
     }
     auto& modal = *state.create_channel_modal;
     std::visit(protocol::overloaded{
@@ -30,4 +30,5 @@ void create_channel_modal_update(State& state, create_channel_modal::Message mes
                    [&](create_channel_modal::Cancel&) { state.create_channel_modal.reset(); },
                },
                message);
+    return Task::None{};
 }

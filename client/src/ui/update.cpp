@@ -21,23 +21,39 @@ Task fetch_image(std::string url, const std::string& tls_ca_file) {
     return Task::Fetch{std::move(url), tls_ca_file};
 }
 
-Task to_task(ConnOutcome outcome, const HttpSettings& http) {
+// Prints the lines in the order the operation gave them, and hands the rest to the
+// shell.
+Task::Batch apply(Effects effects, const HttpSettings& http) {
+    for (const Line& line : effects.lines) {
+        print(line);
+    }
     Task::Batch batch;
     // Most messages need nothing: an empty batch takes no allocation.
-    batch.tasks.reserve(outcome.fetch_urls.size() + (outcome.exit_status ? 1 : 0) +
-                        (outcome.arrival ? 1 : 0));
-    for (auto& url : outcome.fetch_urls) {
+    batch.tasks.reserve(effects.fetch_urls.size() + (effects.exit_status ? 1 : 0) +
+                        (effects.arrival ? 1 : 0));
+    for (auto& url : effects.fetch_urls) {
         batch.tasks.push_back(fetch_image(std::move(url), http.tls_ca_file));
     }
-    if (outcome.arrival) {
-        batch.tasks.emplace_back(Task::Arrived{outcome.arrival->channel_id,
-                                               std::move(outcome.arrival->author),
-                                               std::move(outcome.arrival->content)});
+    if (effects.arrival) {
+        batch.tasks.emplace_back(Task::Arrived{effects.arrival->channel_id,
+                                               std::move(effects.arrival->author),
+                                               std::move(effects.arrival->content)});
     }
-    if (outcome.exit_status) {
-        batch.tasks.emplace_back(Task::Exit{*outcome.exit_status});
+    if (effects.exit_status) {
+        batch.tasks.emplace_back(Task::Exit{*effects.exit_status});
     }
     return batch;
+}
+
+// The work an operation asked for, followed by the arm's own task.
+Task then(Task::Batch asked, Task next) {
+    if (asked.tasks.empty()) {
+        return next;
+    }
+    if (!std::holds_alternative<Task::None>(next.value)) {
+        asked.tasks.push_back(std::move(next));
+    }
+    return asked;
 }
 
 // A find bar searches the channel it was opened in.
@@ -47,20 +63,20 @@ Task after_switch(State& state, std::int64_t shown_before) {
 
 // Steps `offset` places through the channel list from the current channel, wrapping
 // at the ends. Without a current channel in the list there is nowhere to step from.
-void step_channel(State& state, std::ptrdiff_t offset) {
+Effects step_channel(State& state, std::ptrdiff_t offset) {
     const auto n = static_cast<std::ptrdiff_t>(state.channels.size());
     if (n < 2) {
-        return;
+        return {};
     }
     const auto current =
         std::find_if(state.channels.begin(), state.channels.end(),
                      [&](const protocol::Channel& c) { return c.id == state.current_channel; });
     if (current == state.channels.end()) {
-        return;
+        return {};
     }
     const auto k = current - state.channels.begin();
     const auto target = ((k + offset) % n + n) % n;
-    switch_channel(state, state.channels[static_cast<std::size_t>(target)].id);
+    return switch_channel(state, state.channels[static_cast<std::size_t>(target)].id);
 }
 
 }  // namespace
@@ -77,8 +93,7 @@ Task update(State& state, Message message) {
                 if (!is_blank(state.current_message)) {
                     remember_sent(state.recall, state.current_message);
                 }
-                send_current_message(state);
-                return Task::None{};
+                return then(apply(send_current_message(state), state.http), Task::None{});
             },
             [&](msg::UpdateMessage& m) -> Task {
                 state.current_message = std::move(m.text);
@@ -89,11 +104,12 @@ Task update(State& state, Message message) {
             },
             [&](msg::SwitchChannel& m) -> Task {
                 const std::int64_t before = state.current_channel;
-                switch_channel(state, m.channel_id);
-                return after_switch(state, before);
+                Task::Batch asked = apply(switch_channel(state, m.channel_id), state.http);
+                return then(std::move(asked), after_switch(state, before));
             },
             [&](msg::ConnMessage& m) -> Task {
-                Task task = to_task(apply_conn_event(state, std::move(m.event)), state.http);
+                // Always a batch, empty when the event asks for nothing.
+                Task task = apply(apply_conn_event(state, std::move(m.event)), state.http);
                 if (state.find) {
                     find_catch_up(*state.find, state.history.find(state.current_channel));
                 }
@@ -108,8 +124,7 @@ Task update(State& state, Message message) {
                 return Task::None{};
             },
             [&](msg::ModalMessage& m) -> Task {
-                create_channel_modal_update(state, std::move(m.message));
-                return Task::None{};
+                return create_channel_modal_update(state, std::move(m.message));
             },
             [&](msg::AuthMessage& m) -> Task {
                 return login_form_update(std::move(m.message), state.auth, state.auth_status,
@@ -151,13 +166,13 @@ Task update(State& state, Message message) {
             [](msg::FocusPrevious&) -> Task { return Task::FocusPrevious{}; },
             [&](msg::NextChannel&) -> Task {
                 const std::int64_t before = state.current_channel;
-                step_channel(state, +1);
-                return after_switch(state, before);
+                Task::Batch asked = apply(step_channel(state, +1), state.http);
+                return then(std::move(asked), after_switch(state, before));
             },
             [&](msg::PreviousChannel&) -> Task {
                 const std::int64_t before = state.current_channel;
-                step_channel(state, -1);
-                return after_switch(state, before);
+                Task::Batch asked = apply(step_channel(state, -1), state.http);
+                return then(std::move(asked), after_switch(state, before));
             },
             [&](msg::ChatInputMessage& m) -> Task {
                 return chat_input_update(state, std::move(m.message));
