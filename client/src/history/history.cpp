@@ -113,8 +113,9 @@ std::size_t ChannelMessages::position_of(const StoredMessage& message) const {
 }
 
 std::optional<protocol::Timestamp> ChannelMessages::newest_timestamp() const {
-    if (empty())
+    if (empty()) {
         return std::nullopt;
+    }
     return impl_->messages[impl_->greatest.arrival].timestamp.value();
 }
 
