@@ -344,13 +344,14 @@ TEST_F(HistoryReading, SelectAllAndCopyOverAMillionMessagesKeepTheWindowAnswerin
     };
     std::chrono::nanoseconds start = work.done();
     history().select_all();
+    // A selection that held anything per message would take 8 MiB at least. Taken
+    // before the paint, whose freed blocks AddressSanitizer keeps resident in its
+    // quarantine, and whose own blocks are larger.
+    const std::size_t selection_mib = hostile::own_resident_mib() - before;
+    EXPECT_LT(selection_mib, hostile::under_address_sanitizer() ? 8u : 4u);
     paint();
     const qint64 select_ms = ms_since(start);
     EXPECT_LT(select_ms, bound);
-    // A selection that held anything per message would take 8 MiB at least; under
-    // AddressSanitizer the paint's freed blocks stay resident in its quarantine.
-    const std::size_t selection_mib = hostile::own_resident_mib() - before;
-    EXPECT_LT(selection_mib, hostile::under_address_sanitizer() ? 8u : 4u);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();

@@ -8,11 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "protocol/json.hpp"
@@ -142,8 +146,9 @@ TEST(Abuse, BodiesOfTwoGigabytesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(chunked.read_line(), "HTTP/1.1 413 Payload Too Large\r");
 
     // Under AddressSanitizer a server starts with about 100 MB of its own: what the
-    // requests added is what counts there.
-    EXPECT_LT(server.peak_resident_bytes() - started_with, 64u << 20);
+    // requests added is what counts there. The kernel brings its peak up to date only
+    // now and then, so the first reading may be a resident size it later forgets.
+    EXPECT_LT(std::max(server.peak_resident_bytes(), started_with) - started_with, 64u << 20);
 #ifndef UNDER_ADDRESS_SANITIZER
     EXPECT_LT(server.peak_resident_bytes(), 100u << 20);
 #endif
@@ -158,6 +163,48 @@ TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
     TempDir dir;
     ServerProcess server(dir.path() / "data", password);
     const std::string chat_token = token(server);
+    // What another peer asks of each service; each is timed alone first, so that the
+    // bound below is on the wait the crowd adds, not on a sign-in's key derivation on a
+    // busy machine.
+    const char* other = "127.0.0.2";
+    const std::pair<const char*, std::function<void()>> acts[] = {
+        {"picture",
+         [&] {
+             auto cat = http_request(
+                 "GET",
+                 "http://127.0.0.1:" + std::to_string(server.picture_port()) + "/images/cat.png",
+                 "", "", other);
+             EXPECT_EQ(cat.status, 200) << cat.error;
+         }},
+        {"login",
+         [&] {
+             auto answer = http_request(
+                 "POST", "https://localhost:" + std::to_string(server.auth_port()) + "/login",
+                 login_body(), server.ca_file(), other);
+             EXPECT_EQ(answer.status, 200) << answer.error;
+         }},
+        {"chat line",
+         [&] {
+             ChatClient client(server.chat_port(), other);
+             auto data = client.sign_in(chat_token);
+             client.send({protocol::ClientPacket::Message{data.channels.front().id, "still here"}});
+             auto echo = client.read();
+             ASSERT_TRUE(echo);
+             EXPECT_TRUE(std::holds_alternative<protocol::ServerPacket::NewMessage>(echo->value));
+         }},
+    };
+    const auto timed = [](const std::function<void()>& act) {
+        const auto start = Clock::now();
+        act();
+        return Clock::now() - start;
+    };
+    std::vector<Clock::duration> alone;
+    for (const auto& [what, act] : acts) {
+        alone.push_back(timed(act));
+    }
+
+    const char* const services[] = {"picture host", "login service", "chat"};
+    const std::string full_share = ": 127.0.0.1 has 64 connections open; closing its new ones";
     std::vector<std::unique_ptr<Connections>> idle;
     std::vector<std::unique_ptr<Connections>> slow;
     for (auto port : {server.picture_port(), server.auth_port(), server.chat_port()}) {
@@ -176,44 +223,25 @@ TEST(Abuse, IdleAndSlowClientsLeaveRoomForOthers) {
             std::this_thread::sleep_for(500ms);
         }
     });
-    std::this_thread::sleep_for(1s);
-
-    auto within_two_seconds = [](const char* what, auto&& act) {
-        const auto start = Clock::now();
-        act();
-        EXPECT_LT(Clock::now() - start, 2s) << what;
+    // Until every service holds its share for 127.0.0.1 and closes the rest.
+    const auto crowded = [&] {
+        const std::string output = server.output();
+        return std::all_of(std::begin(services), std::end(services), [&](const char* service) {
+            return output.find(std::string(service) + full_share) != std::string::npos;
+        });
     };
+    const auto crowded_by = Clock::now() + 30s;
+    while (!crowded() && Clock::now() < crowded_by) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(crowded()) << server.output();
+
     // Another peer is served at once.
-    const char* other = "127.0.0.2";
-    within_two_seconds("picture", [&] {
-        auto cat = http_request(
-            "GET", "http://127.0.0.1:" + std::to_string(server.picture_port()) + "/images/cat.png",
-            "", "", other);
-        EXPECT_EQ(cat.status, 200) << cat.error;
-    });
-    within_two_seconds("login", [&] {
-        auto answer = http_request(
-            "POST", "https://localhost:" + std::to_string(server.auth_port()) + "/login",
-            login_body(), server.ca_file(), other);
-        EXPECT_EQ(answer.status, 200) << answer.error;
-    });
-    within_two_seconds("chat line", [&] {
-        ChatClient client(server.chat_port(), other);
-        auto data = client.sign_in(chat_token);
-        client.send({protocol::ClientPacket::Message{data.channels.front().id, "still here"}});
-        auto echo = client.read();
-        ASSERT_TRUE(echo);
-        EXPECT_TRUE(std::holds_alternative<protocol::ServerPacket::NewMessage>(echo->value));
-    });
+    for (std::size_t i = 0; i < std::size(acts); ++i) {
+        EXPECT_LT(timed(acts[i].second), alone[i] + 2s) << acts[i].first;
+    }
     done = true;
     trickle.join();
-    const std::string output = server.output();
-    for (const char* service : {"picture host", "login service", "chat"}) {
-        EXPECT_NE(output.find(std::string(service) +
-                              ": 127.0.0.1 has 64 connections open; closing its new ones"),
-                  std::string::npos)
-            << service;
-    }
 }
 
 // How often `text` occurs in `output`.
