@@ -25,19 +25,20 @@ Task submit(const AuthComponent& auth, AuthStatus& auth_status, const HttpSettin
 
 }  // namespace
 
-Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status,
-                       const HttpSettings& http) {
-    return std::visit(protocol::overloaded{
-                          [&](login_form::UsernameChanged& changed) -> Task {
-                              auth.username = std::move(changed.text);
-                              return Task::None{};
-                          },
-                          [&](login_form::PasswordChanged& changed) -> Task {
-                              auth.password = std::move(changed.text);
-                              return Task::None{};
-                          },
-                          [](login_form::NextField&) -> Task { return Task::FocusNext{}; },
-                          [&](login_form::Submit&) { return submit(auth, auth_status, http); },
-                      },
-                      message);
+Task login_form_update(State& state, LoginMessage message) {
+    AuthComponent& auth = state.auth;
+    return std::visit(
+        protocol::overloaded{
+            [&](login_form::UsernameChanged& changed) -> Task {
+                auth.username = std::move(changed.text);
+                return Task::None{};
+            },
+            [&](login_form::PasswordChanged& changed) -> Task {
+                auth.password = std::move(changed.text);
+                return Task::None{};
+            },
+            [](login_form::NextField&) -> Task { return Task::FocusNext{}; },
+            [&](login_form::Submit&) { return submit(auth, state.auth_status, state.http); },
+        },
+        message);
 }

@@ -6,5 +6,4 @@
 
 // Applies one message of the login form; a submission of a complete form starts the
 // login request and returns it as background work.
-Task login_form_update(LoginMessage message, AuthComponent& auth, AuthStatus& auth_status,
-                       const HttpSettings& http);
+Task login_form_update(State& state, LoginMessage message);

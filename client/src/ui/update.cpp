@@ -127,8 +127,7 @@ Task update(State& state, Message message) {
                 return create_channel_modal_update(state, std::move(m.message));
             },
             [&](msg::AuthMessage& m) -> Task {
-                return login_form_update(std::move(m.message), state.auth, state.auth_status,
-                                         state.http);
+                return login_form_update(state, std::move(m.message));
             },
             [&](msg::LoginResult& m) -> Task {
                 std::visit(
