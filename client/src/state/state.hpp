@@ -40,6 +40,13 @@ struct HttpSettings {
 };
 
 // The application model; lives on the GUI thread and is changed only by update.
+//
+// Except for what the pictures hold. `image_cache` is model state as a map: a url gets
+// its handle only in update, when its download arrives. What a handle points to is not:
+// the picture cache (the pictures, the budget that takes their bytes and pixels back,
+// the decodes) is a service the history view reads, and its threads change it behind
+// update. The view's one way back into the model is ImageWanted, when a picture whose
+// bytes the budget took is needed at a pixel ratio its compact form cannot give.
 struct State {
     // Out of line: built inline at each use, the many members cost code, and they trip
     // GCC's uninitialized-use warning in code that sets a member.

@@ -44,7 +44,7 @@ ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(theme::wide_spacing);
     layout->addWidget(history_, 1);
     layout->addWidget(find_bar_);
     layout->addWidget(input_);

@@ -16,8 +16,6 @@ struct State;
 class ChatPane : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int spacing = 20;
-
     explicit ChatPane(Dispatch dispatch, QWidget* parent = nullptr);
 
     void render(const State& state);

@@ -27,7 +27,7 @@ CreateChannelModalView::CreateChannelModalView(Dispatch dispatch, QWidget* paren
     container->setFixedWidth(width);
     auto* stack = new QVBoxLayout(container);
     stack->setContentsMargins(padding, padding, padding, padding);
-    stack->setSpacing(spacing);
+    stack->setSpacing(theme::wide_spacing);
 
     stack->addWidget(
         theme::make_text(QStringLiteral("Create a new channel"), theme::title_text_size), 0,
@@ -50,7 +50,7 @@ CreateChannelModalView::CreateChannelModalView(Dispatch dispatch, QWidget* paren
     connect(create, &QPushButton::clicked, this, [this] { send(create_channel_modal::Create{}); });
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(button_spacing);
+    buttons->setSpacing(theme::narrow_spacing);
     buttons->addWidget(cancel, 0, Qt::AlignVCenter);
     buttons->addWidget(create, 0, Qt::AlignVCenter);
     buttons->addStretch(1);

@@ -15,8 +15,6 @@ class CreateChannelModalView : public QWidget {
   public:
     static constexpr int width = 400;
     static constexpr int padding = 30;
-    static constexpr int spacing = 20;
-    static constexpr int button_spacing = 10;
 
     explicit CreateChannelModalView(Dispatch dispatch, QWidget* parent = nullptr);
 

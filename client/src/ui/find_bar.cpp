@@ -31,7 +31,7 @@ FindBarView::FindBarView(Dispatch dispatch, QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(theme::narrow_spacing);
     layout->addWidget(field_, 1);
     layout->addWidget(count_);
     struct ButtonSpec {

@@ -38,7 +38,7 @@ LoginForm::LoginForm(Dispatch dispatch, QWidget* parent)
     auto* column = new WidestColumn(max_width);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
+    stack->setSpacing(theme::narrow_spacing);
 
     const QString title = QStringLiteral("Logga in");
     stack->addWidget(theme::make_text(title, theme::title_text_size), 0, Qt::AlignLeft);

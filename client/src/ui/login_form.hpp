@@ -14,7 +14,6 @@ class LoginForm : public QWidget {
     Q_OBJECT
   public:
     static constexpr int max_width = 320;
-    static constexpr int spacing = 10;
 
     explicit LoginForm(Dispatch dispatch, QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "ui/chat_pane.hpp"
 #include "ui/key_router.hpp"
 #include "ui/member_bar.hpp"
+#include "ui/theme.hpp"
 
 ServerView::ServerView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent),
@@ -18,7 +19,7 @@ ServerView::ServerView(Dispatch dispatch, QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(theme::wide_spacing);
     // The bars are as tall as their entries; the chat pane takes all the height.
     layout->addWidget(channel_bar_, 0, Qt::AlignTop);
     layout->addWidget(chat_pane_, 1);

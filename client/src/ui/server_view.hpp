@@ -14,8 +14,6 @@ struct State;
 class ServerView : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int spacing = 20;
-
     explicit ServerView(Dispatch dispatch, QWidget* parent = nullptr);
 
     void render(const State& state);

@@ -53,7 +53,7 @@ void SideBar::set_entries(std::size_t rows, int row_height, MeasureEntry measure
     make_ = std::move(make);
     heights_.assign(rows, row_height);
     measured_.assign(rows, false);
-    pitches_.assign(rows, [&](std::size_t) { return row_height + spacing; });
+    pitches_.assign(rows, [&](std::size_t) { return row_height + theme::narrow_spacing; });
     column_->setFixedHeight(content_height());
     // The column's height decides the bar's.
     updateGeometry();
@@ -95,10 +95,10 @@ std::size_t SideBar::row_at(int y) const {
 int SideBar::content_height() const {
     long long height = 2LL * padding;
     if (rows_ > 0) {
-        height += pitches_.prefix(rows_) - spacing;
+        height += pitches_.prefix(rows_) - theme::narrow_spacing;
     }
     if (trailer_ != nullptr) {
-        height += (rows_ > 0 ? spacing : 0) + trailer_->height();
+        height += (rows_ > 0 ? theme::narrow_spacing : 0) + trailer_->height();
     }
     // Beyond the largest widget Qt has, the last rows cannot be reached.
     return static_cast<int>(std::min<long long>(height, QWIDGETSIZE_MAX));

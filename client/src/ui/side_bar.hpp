@@ -24,7 +24,6 @@ class SideBar : public QScrollArea {
   public:
     static constexpr int width = 140;
     static constexpr int padding = 10;
-    static constexpr int spacing = 10;
 
     // Makes the widget of one row; the bar takes ownership.
     using MakeEntry = std::function<QWidget*(std::size_t row)>;

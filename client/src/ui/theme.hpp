@@ -31,6 +31,12 @@ inline constexpr int button_padding_y = 5;
 inline constexpr int button_padding_x = 10;
 // Space between an input's border and its text.
 inline constexpr int input_padding = 5;
+
+// The room between a layout's items: the main screen's panes, the chat pane's history
+// and input line, the create-channel form's items.
+inline constexpr int wide_spacing = 20;
+// Between the entries of a side bar, the login form's items, a row of buttons.
+inline constexpr int narrow_spacing = 10;
 inline constexpr int input_border = 1;
 
 // The height of one line of text at `pixel_size` in whole pixels, for widgets of a
