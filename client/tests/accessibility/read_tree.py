@@ -65,14 +65,16 @@ def poll(condition, seconds):
     deadline = time.monotonic() + seconds
     last = None
     while time.monotonic() < deadline:
-        app = application()
-        if app is not None:
-            try:
+        # The registry itself may not answer yet while the accessibility bus starts on a
+        # busy machine, nor an application that is still registering.
+        try:
+            app = application()
+            if app is not None:
                 result = condition(app)
                 if result:
                     return (app, result), None
-            except Exception as error:  # the tree changes while it is read
-                last = error
+        except Exception as error:  # the tree changes while it is read
+            last = error
         time.sleep(0.2)
     return None, last
 
@@ -81,11 +83,14 @@ def wait_for(what, condition):
     found, last = poll(condition, BOUND_SECONDS)
     if found is not None:
         return found
-    app = application()
     sys.stderr.write(f"FAIL: {what}\n")
     if last is not None:
-        sys.stderr.write(f"last error: {last}\n")
-    sys.stderr.write(dump(app) + "\n" if app is not None else "no application named client\n")
+        sys.stderr.write(f"last error: {last!r}\n")
+    try:
+        app = application()
+        sys.stderr.write(dump(app) + "\n" if app is not None else "no application named client\n")
+    except Exception as error:
+        sys.stderr.write(f"the tree could not be read: {error!r}\n")
     sys.exit(1)
 
 
@@ -102,22 +107,30 @@ def press(node):
 def bars():
     """The channel and member bars are lists of their names; "+" is the button
     "Create channel"; pressing a channel through the reader makes it the selected one."""
+    # The bars are read once the server's data is in them: every channel the server
+    # has, the button, and a member at least. What is checked of them is then read from
+    # that one reading, not from a tree still being filled.
+    channel_count = len(OtherUser().channels)
+
     def lists(app):
         channels = find(app, pyatspi.ROLE_LIST, "Channels")
         members = find(app, pyatspi.ROLE_LIST, "Members")
-        if channels is None or members is None or channels.childCount < 3:
+        if channels is None or members is None:
             return None
-        if members.childCount < 1:
+        shown = entries(channels)
+        listed = entries(members)
+        if len([e for e in shown if e[0] == "list item"]) < channel_count or not listed:
             return None
-        return channels, members
+        if ("push button", "Create channel") not in [e[:2] for e in shown]:
+            return None
+        return channels, members, shown, listed
 
-    _, (channels, members) = wait_for("the bars as lists", lists)
-    shown = entries(channels)
+    _, (channels, members, shown, listed) = wait_for("the bars as lists", lists)
     items = [e for e in shown if e[0] == "list item"]
     if shown[-1][:2] != ("push button", "Create channel"):
         raise SystemExit(f"FAIL: the list does not end with the Create channel button: {shown}")
-    if not all(e[0] == "list item" for e in entries(members)):
-        raise SystemExit(f"FAIL: members are not list items: {entries(members)}")
+    if not all(e[0] == "list item" for e in listed):
+        raise SystemExit(f"FAIL: members are not list items: {listed}")
     # Choose a channel that is not the shown one, as a reader's user would.
     target = next(i for i, e in enumerate(shown) if e[0] == "list item" and not e[2])
     name = shown[target][1]
@@ -130,7 +143,7 @@ def bars():
         return chosen == [name]
 
     wait_for(f"{name!r} selected after pressing it", selected)
-    print(f"ok: {len(items)} channels, {members.childCount} members, {name!r} selected")
+    print(f"ok: {len(items)} channels, {len(listed)} members, {name!r} selected")
 
 
 def items_of(app):

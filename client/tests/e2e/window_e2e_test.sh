@@ -86,12 +86,19 @@ wait_for_line "$server_log" "$asked"
 # Tab puts the focus into the chat input (the only text field of the main screen);
 # Enter sends what was typed there, and the server stores it. xdotool types å and ö by
 # remapping a spare key for each, which a loaded machine can lose (the letter never
-# reaches the client): then the text is typed again, as a person would.
+# reaches the client): then the text is typed again, as a person would. The history
+# is asked for before the main screen is shown, so on a busy machine the Tab may come
+# while the login form is still up; a second try clicks into the chat input at the
+# window's foot instead, where a second Tab would take the focus out of it.
 sleep 0.5
 xdotool key Tab
 text="Hej från fönstret $RANDOM"
 stored=
-for _ in 1 2 3; do
+for attempt in 1 2 3; do
+    if [ "$attempt" -gt 1 ]; then
+        xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 15)) click 1
+        xdotool mousemove --window "$window" 640 200
+    fi
     posts=$(grep -c "$user_name posted message" "$server_log" || true)
     xdotool key ctrl+a BackSpace
     xdotool type --delay 100 "$text"
