@@ -2,6 +2,10 @@
 
 #include <sys/resource.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -10,14 +14,18 @@ namespace hostile {
 
 namespace {
 
-std::size_t status_mib(std::string_view field) {
+std::size_t status_kib(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with(field)) {
-            return std::stoul(line.substr(field.size())) / 1024;  // the kernel counts in kB
+            return std::stoul(line.substr(field.size()));  // the kernel counts in kB
         }
     }
     return 0;
+}
+
+std::size_t status_mib(std::string_view field) {
+    return status_kib(field) / 1024;
 }
 
 }  // namespace
@@ -28,6 +36,13 @@ std::size_t own_peak_mib() {
 
 std::size_t own_resident_mib() {
     return status_mib("VmRSS:");
+}
+
+std::size_t held_resident_kib() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    return status_kib("VmRSS:");
 }
 
 std::size_t children_peak_mib() {

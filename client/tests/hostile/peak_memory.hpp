@@ -12,6 +12,11 @@ std::size_t own_peak_mib();
 // This process's resident size now (VmRSS).
 std::size_t own_resident_mib();
 
+// What this process holds now, in KiB: its resident size once the allocator has given
+// back the free pages it caches in every arena, so that growth across work shows what
+// the work kept, not where the allocator's free lists happened to stand.
+std::size_t held_resident_kib();
+
 // The largest peak among the child processes this process has already waited for.
 std::size_t children_peak_mib();
 

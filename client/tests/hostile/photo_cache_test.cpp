@@ -212,9 +212,9 @@ TEST(PhotoCache, ScrolledThroughWithTheHostStoppedNoneIsBlankNorDownloadedTwice)
             };
             idle = hostile::own_resident_mib();
             send_and_decode(0, photo_count / 2);
-            at_half = hostile::own_resident_mib();
+            at_half = hostile::held_resident_kib();
             send_and_decode(photo_count / 2, photo_count);
-            at_all = hostile::own_resident_mib();
+            at_all = hostile::held_resident_kib();
             EXPECT_TRUE(session.client().on_gui([&] {
                 for (const auto& [url, handle] : session.client().state().image_cache) {
                     compact += handle->compact() ? handle->compact()->bytes() : 0;
@@ -235,17 +235,16 @@ TEST(PhotoCache, ScrolledThroughWithTheHostStoppedNoneIsBlankNorDownloadedTwice)
     EXPECT_EQ(down.wrong, 0);
     // The budget is full at both counts: what the second hundred added is theirs, at
     // most their drawn pixels each.
-    const std::size_t growth_kib =
-        ((std::max(at_all, at_half) - at_half) << 10) / (photo_count / 2);
+    const std::size_t growth_kib = (std::max(at_all, at_half) - at_half) / (photo_count / 2);
     if (!hostile::under_address_sanitizer()) {
         EXPECT_LE(growth_kib, drawn_bytes >> 10);
     }
     RecordProperty("photo_kb_smallest", static_cast<int>(photos.smallest >> 10));
     RecordProperty("photo_kb_largest", static_cast<int>(photos.largest >> 10));
     RecordProperty("resident_mib_idle", static_cast<int>(idle));
-    RecordProperty("resident_mib_at_100", static_cast<int>(at_half));
+    RecordProperty("resident_mib_at_100", static_cast<int>(at_half >> 10));
     RecordProperty("compact_kib_per_photo", static_cast<int>((compact >> 10) / photo_count));
-    RecordProperty("resident_mib_at_200", static_cast<int>(at_all));
+    RecordProperty("resident_mib_at_200", static_cast<int>(at_all >> 10));
     RecordProperty("resident_mib_after_scrolling", static_cast<int>(after_scrolling));
     RecordProperty("growth_kib_per_photo", static_cast<int>(growth_kib));
     RecordProperty("pictures_looked_at", up.pictures + down.pictures);
