@@ -11,30 +11,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace devserver {
-
-namespace {
-
-std::string value_after(const std::string& text, const std::string& prefix) {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(prefix)) {
-            return line.substr(prefix.size());
-        }
-    }
-    return "";
-}
-
-// The number after the last colon ("127.0.0.1:4000", "https://localhost:8443/login").
-std::uint16_t port_of(const std::string& address) {
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
-
-}  // namespace
 
 ServerProcess::ServerProcess(const std::filesystem::path& data_dir,
                              const std::string& demo_password, rlim_t max_open_files) {
@@ -101,16 +83,14 @@ ServerProcess::ServerProcess(const std::filesystem::path& data_dir,
     {
         std::unique_lock lock(mutex_);
         grew_.wait_for(lock, std::chrono::seconds(60),
-                       [this] { return ended_ || output_.find("\nready\n") != std::string::npos; });
+                       [this] { return ended_ || test_support::banner_complete(output_); });
         ready = output_;
     }
-    if (ready.find("\nready\n") == std::string::npos) {
+    auto banner = test_support::read_banner(ready);
+    if (!banner) {
         throw std::runtime_error("chat-devserver did not get ready:\n" + ready);
     }
-    chat_port_ = port_of(value_after(ready, "chat server on "));
-    auth_port_ = port_of(value_after(ready, "login service on "));
-    picture_port_ = port_of(value_after(ready, "picture host on "));
-    ca_file_ = value_after(ready, "CA certificate: ");
+    banner_ = std::move(*banner);
 }
 
 ServerProcess::~ServerProcess() {

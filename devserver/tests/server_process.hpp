@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "devserver_banner.hpp"
+
 namespace devserver {
 
 // chat-devserver as a child process on free ports and its own data folder, with the
@@ -24,10 +26,10 @@ class ServerProcess {
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    std::uint16_t chat_port() const { return chat_port_; }
-    std::uint16_t auth_port() const { return auth_port_; }
-    std::uint16_t picture_port() const { return picture_port_; }
-    const std::string& ca_file() const { return ca_file_; }
+    std::uint16_t chat_port() const { return banner_.chat_port; }
+    std::uint16_t auth_port() const { return banner_.auth_port; }
+    std::uint16_t picture_port() const { return banner_.picture_port; }
+    const std::string& ca_file() const { return banner_.ca_file; }
 
     std::string output();
     // User and system time so far, in seconds.
@@ -43,10 +45,7 @@ class ServerProcess {
     std::condition_variable grew_;
     std::string output_;
     bool ended_ = false;
-    std::uint16_t chat_port_ = 0;
-    std::uint16_t auth_port_ = 0;
-    std::uint16_t picture_port_ = 0;
-    std::string ca_file_;
+    test_support::DevServerBanner banner_;
 };
 
 }  // namespace devserver

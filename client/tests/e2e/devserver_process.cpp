@@ -3,8 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <optional>
-#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -14,22 +13,6 @@ std::filesystem::path fresh_data_dir() {
                ("devserver-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir);
     return dir;
-}
-
-// The value after `prefix` on the line that starts with it.
-std::optional<std::string> value_after(const std::string& log, const std::string& prefix) {
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(prefix)) {
-            return line.substr(prefix.size());
-        }
-    }
-    return std::nullopt;
-}
-
-std::uint16_t port_at_end(const std::string& address) {
-    const auto colon = address.rfind(':');
-    return static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1)));
 }
 
 }  // namespace
@@ -43,23 +26,10 @@ DevServerProcess::DevServerProcess()
     if (!process_.wait_stdout("\nready\n")) {
         return;
     }
-    const std::string out = process_.out();
-    const auto chat = value_after(out, "chat server on ");
-    const auto login = value_after(out, "login service on ");
-    const auto pictures = value_after(out, "picture host on ");
-    const auto ca = value_after(out, "CA certificate: ");
-    const auto user = value_after(out, "demo user: ");
-    if (!chat || !login || !pictures || !ca || !user) {
-        return;
+    if (auto banner = test_support::read_banner(process_.out())) {
+        banner_ = std::move(*banner);
+        ready_ = true;
     }
-    chat_port_ = port_at_end(*chat);
-    login_base_url_ = login->substr(0, login->rfind("/login"));
-    picture_port_ = port_at_end(pictures->substr(0, pictures->size() - 1));
-    ca_file_ = *ca;
-    const auto slash = user->find(" / ");
-    user_name_ = user->substr(0, slash);
-    password_ = user->substr(slash + 3);
-    ready_ = true;
 }
 
 DevServerProcess::~DevServerProcess() {
