@@ -47,6 +47,9 @@ class DevServer {
     // What the start did besides, for the log after the start-up lines.
     const std::vector<std::string>& notes() const { return notes_; }
 
+    // Connections the picture host and the login service serve now.
+    std::size_t picture_host_connections() const { return pictures_host_->open_connections(); }
+    std::size_t login_service_connections() const { return login_->open_connections(); }
     // Failed sign-ins the login service has counted so far, their answers sent or due.
     std::size_t sign_in_failures() const { return sign_in_throttle_->failures_counted(); }
 

@@ -175,6 +175,11 @@ bool HttpListener::pause(std::chrono::milliseconds length) const {
     return ::poll(&wake, 1, static_cast<int>(length.count())) == 0;
 }
 
+std::size_t HttpListener::open_connections() {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
 void HttpListener::release(const std::string& peer) {
     std::lock_guard lock(mutex_);
     counts_.release(peer);

@@ -50,6 +50,9 @@ class HttpListener {
     // then.
     bool pause(std::chrono::milliseconds length) const;
 
+    // Connections being served now: accepted and admitted, and not yet seen to end.
+    std::size_t open_connections();
+
   private:
     class Router;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -498,12 +499,14 @@ TEST_F(NarrowServerTest, NoPeerTakesAllConnectionsOfAnHttpService) {
         std::string url;
         std::string body;
         std::string name;
+        std::function<std::size_t()> open;
     };
     const Service services[] = {
         {server->picture_port(),
          "http://127.0.0.1:" + std::to_string(server->picture_port()) + "/images/cat.png", "",
-         "picture host"},
-        {server->auth_port(), login_url(), login_body("alice", demo_password), "login service"},
+         "picture host", [&] { return server->picture_host_connections(); }},
+        {server->auth_port(), login_url(), login_body("alice", demo_password), "login service",
+         [&] { return server->login_service_connections(); }},
     };
     for (const Service& s : services) {
         SCOPED_TRACE(s.name);
@@ -520,6 +523,13 @@ TEST_F(NarrowServerTest, NoPeerTakesAllConnectionsOfAnHttpService) {
         EXPECT_EQ(request("127.0.0.3"), 0);
         EXPECT_TRUE(logged(s.name + ": 127.0.0.3 has 3 connections open; closing its new ones "
                                     "until some end"));
+        // The connection of the request from 127.0.0.4 ends after its answer has come:
+        // until the server has seen it end, it would take the place of an idle one.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (s.open() > 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(s.open(), 3u);
         for (int i = 0; i < 3; ++i) {
             idle.emplace_back(connect_from("127.0.0.4", s.port));
         }
