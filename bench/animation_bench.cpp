@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
 #include <QTimer>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "animated_pictures.hpp"
 #include "images/animation_decode.hpp"
 #include "images/image_decode.hpp"
+#include "offscreen_application.hpp"
 #include "ratio_report.hpp"
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
@@ -185,10 +185,7 @@ BENCHMARK(BM_DecodeFrames)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    // The loading image is read relative to the working directory, as in the program.
-    QDir::setCurrent(QStringLiteral(CHAT_SOURCE_DIR));
+    OffscreenApplication app(argc, argv, QStringLiteral(CHAT_SOURCE_DIR));
     // Made before any run, so that no run pays for ImageMagick.
     animated();
     still();

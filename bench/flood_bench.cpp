@@ -12,7 +12,6 @@
 // FLOOD_BENCH_CLIENT names another client binary to measure in place of this build's.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,7 @@
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "spawned_program.hpp"
-#include "x_display.hpp"
+#include "x_bench_setup.hpp"
 
 namespace {
 
@@ -82,14 +81,8 @@ SpawnedProgram start_client(const XDisplay& display, const std::string& host,
     return SpawnedProgram(other != nullptr ? other : CLIENT_BINARY, environment, dir);
 }
 
-struct Setup {
-    XDisplay* display;
-    std::filesystem::path directory;  // no .env on the way up
-};
-
-void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
-    if (!setup->display->ready()) {
-        state.SkipWithError("Xvfb did not start");
+void BM_Flood(benchmark::State& state, XBenchSetup* setup, bool shuffled) {
+    if (!setup->ready(state)) {
         return;
     }
     const std::vector<std::string> lines = flood_lines(shuffled);
@@ -99,9 +92,9 @@ void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
     double step_bytes = 0;
     double growth_bytes = 0;
     for (auto _ : state) {
-        FrameCounter counter(setup->display->name());
+        FrameCounter counter(setup->display.name());
         loopback::LineListener server;
-        SpawnedProgram client = start_client(*setup->display, server.host(), setup->directory);
+        SpawnedProgram client = start_client(setup->display, server.host(), setup->directory);
         loopback::LinePeer peer = server.accept(20s);
         if (!counter.ready() || !client.started() || !peer.read_line()) {
             state.SkipWithError("the client did not start or connect");
@@ -111,7 +104,7 @@ void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
         const protocol::ServerPacket signed_in{
             protocol::ServerPacket::LoginSuccess{{1000, "member_0", false}}};
         peer.send(*protocol::encode(signed_in) + "\n" + ingest_lines::server_data() + "\n");
-        if (!setup->display->wait_for_map(20s)) {
+        if (!setup->display.wait_for_map(20s)) {
             state.SkipWithError("the window was never shown");
             return;
         }
@@ -125,7 +118,7 @@ void BM_Flood(benchmark::State& state, Setup* setup, bool shuffled) {
         frames += static_cast<double>(counter.frames() - frames_before);
         step_bytes += after_first.resident_bytes - before.resident_bytes;
         growth_bytes += after.resident_bytes - after_first.resident_bytes;
-        setup->display->wait_until_bare(10s);
+        setup->display.wait_until_bare(10s);
     }
     const auto runs = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kMessages));
@@ -153,10 +146,7 @@ void BM_DecodeServerPacket(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    XDisplay display;
-    char directory_template[] = "/tmp/flood_bench.XXXXXX";
-    const char* directory = mkdtemp(directory_template);
-    Setup setup{&display, directory != nullptr ? directory : "/"};
+    XBenchSetup setup("flood_bench");
 
     benchmark::RegisterBenchmark("BM_FloodInOrder", BM_Flood, &setup, false)
         ->UseManualTime()
@@ -169,12 +159,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_DecodeServerPacket", BM_DecodeServerPacket)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    const int status = bench_ratio::run(argc, argv,
-                                        {{"BM_FloodInOrder", "BM_DecodeServerPacket", 4.0},
-                                         {"BM_FloodShuffled", "BM_DecodeServerPacket", 4.0}},
-                                        {}, {.repetitions = 3});
-    if (directory != nullptr) {
-        std::filesystem::remove(directory);
-    }
-    return status;
+    return bench_ratio::run(argc, argv,
+                            {{"BM_FloodInOrder", "BM_DecodeServerPacket", 4.0},
+                             {"BM_FloodShuffled", "BM_DecodeServerPacket", 4.0}},
+                            {}, {.repetitions = 3});
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "history/history.hpp"
+#include "ratio_report.hpp"
 
 namespace {
 
@@ -192,11 +193,5 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_ratio::run(argc, argv, {});
 }

@@ -22,6 +22,7 @@
 #include "app/runtime.hpp"
 #include "ingest_lines.hpp"
 #include "line_peer.hpp"
+#include "offscreen_application.hpp"
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "ui/theme.hpp"
@@ -132,11 +133,10 @@ BENCHMARK(BM_DecodeServerPacket)->Arg(100000)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qt_argc = 1;
     char name[] = "ingest_bench";
     char* qt_argv[] = {name, nullptr};
-    QApplication app(qt_argc, qt_argv);
+    OffscreenApplication app(qt_argc, qt_argv);
     apply_theme(app);
     return bench_ratio::run(argc, argv, {{"BM_Ingest", "BM_DecodeServerPacket", 2.5}}, {},
                             {.repetitions = 9});

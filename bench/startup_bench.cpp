@@ -10,11 +10,8 @@
 // was shown, one after the other in each repetition.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,37 +20,31 @@
 #include "protocol/json.hpp"
 #include "ratio_report.hpp"
 #include "spawned_program.hpp"
-#include "x_display.hpp"
+#include "x_bench_setup.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Setup {
-    XDisplay* display;
-    std::filesystem::path directory;  // empty: no .env on the way up
-};
-
 // Seconds from the spawn until the window is mapped; negative when it never is.
-double time_to_window(Setup& setup, const std::string& program) {
-    const std::vector<std::string> environment = display_environment(*setup.display);
+double time_to_window(XBenchSetup& setup, const std::string& program) {
+    const std::vector<std::string> environment = display_environment(setup.display);
     const auto start = std::chrono::steady_clock::now();
     SpawnedProgram launch(program, environment, setup.directory);
-    if (!launch.started() || !setup.display->wait_for_map(20s)) {
+    if (!launch.started() || !setup.display.wait_for_map(20s)) {
         return -1;
     }
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     return taken.count();
 }
 
-void run_starts(benchmark::State& state, Setup* setup, const std::string& program) {
-    if (!setup->display->ready()) {
-        state.SkipWithError("Xvfb did not start");
+void run_starts(benchmark::State& state, XBenchSetup* setup, const std::string& program) {
+    if (!setup->ready(state)) {
         return;
     }
     // Once untimed, so that both programs meet warm caches.
     time_to_window(*setup, program);
-    setup->display->wait_until_bare(10s);
+    setup->display.wait_until_bare(10s);
     for (auto _ : state) {
         const double seconds = time_to_window(*setup, program);
         if (seconds < 0) {
@@ -62,15 +53,15 @@ void run_starts(benchmark::State& state, Setup* setup, const std::string& progra
         }
         state.SetIterationTime(seconds);
         state.PauseTiming();
-        setup->display->wait_until_bare(10s);
+        setup->display.wait_until_bare(10s);
         state.ResumeTiming();
     }
 }
 
 // The bare window's resident bytes once idle; negative when it never shows.
-double bare_resident(Setup& setup) {
-    SpawnedProgram bare(BARE_WINDOW_BINARY, display_environment(*setup.display), setup.directory);
-    if (!bare.started() || !setup.display->wait_for_map(20s)) {
+double bare_resident(XBenchSetup& setup) {
+    SpawnedProgram bare(BARE_WINDOW_BINARY, display_environment(setup.display), setup.directory);
+    if (!bare.started() || !setup.display.wait_for_map(20s)) {
         return -1;
     }
     return when_idle(bare.pid()).resident_bytes;
@@ -78,9 +69,9 @@ double bare_resident(Setup& setup) {
 
 // The client's resident bytes once idle on its main screen, signed in by the token
 // and shown one channel; negative when it never gets there.
-double client_resident(Setup& setup) {
+double client_resident(XBenchSetup& setup) {
     loopback::LineListener server;
-    std::vector<std::string> environment = display_environment(*setup.display);
+    std::vector<std::string> environment = display_environment(setup.display);
     environment.push_back("HOST=" + server.host());
     environment.emplace_back("TOKEN=startup-bench");
     SpawnedProgram client(CLIENT_BINARY, environment, setup.directory);
@@ -93,24 +84,23 @@ double client_resident(Setup& setup) {
     const protocol::ServerPacket channels{
         protocol::ServerPacket::ServerData{"bench server", {{1, "general"}}, {{1000, "member_0"}}}};
     peer.send(*protocol::encode(signed_in) + "\n" + *protocol::encode(channels) + "\n");
-    if (!setup.display->wait_for_map(20s)) {
+    if (!setup.display.wait_for_map(20s)) {
         return -1;
     }
     return when_idle(client.pid()).resident_bytes;
 }
 
-void BM_ResidentAtFirstScreen(benchmark::State& state, Setup* setup) {
-    if (!setup->display->ready()) {
-        state.SkipWithError("Xvfb did not start");
+void BM_ResidentAtFirstScreen(benchmark::State& state, XBenchSetup* setup) {
+    if (!setup->ready(state)) {
         return;
     }
     double bare = 0;
     double client = 0;
     for (auto _ : state) {
         bare = bare_resident(*setup);
-        setup->display->wait_until_bare(10s);
+        setup->display.wait_until_bare(10s);
         client = client_resident(*setup);
-        setup->display->wait_until_bare(10s);
+        setup->display.wait_until_bare(10s);
         if (bare <= 0 || client <= 0) {
             state.SkipWithError("a window was never shown");
             return;
@@ -124,10 +114,7 @@ void BM_ResidentAtFirstScreen(benchmark::State& state, Setup* setup) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    XDisplay display;
-    char directory_template[] = "/tmp/startup_bench.XXXXXX";
-    const char* directory = mkdtemp(directory_template);
-    Setup setup{&display, directory != nullptr ? directory : "/"};
+    XBenchSetup setup("startup_bench");
 
     benchmark::RegisterBenchmark("BM_StartupBareWindow", run_starts, &setup,
                                  std::string(BARE_WINDOW_BINARY))
@@ -139,11 +126,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ResidentAtFirstScreen", BM_ResidentAtFirstScreen, &setup)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    const int status = bench_ratio::run(
-        argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.2}},
-        {{"BM_ResidentAtFirstScreen", "resident_over_bare", 1.05}}, {.repetitions = 9});
-    if (directory != nullptr) {
-        std::filesystem::remove(directory);
-    }
-    return status;
+    return bench_ratio::run(argc, argv, {{"BM_StartupClient", "BM_StartupBareWindow", 1.2}},
+                            {{"BM_ResidentAtFirstScreen", "resident_over_bare", 1.05}},
+                            {.repetitions = 9});
 }

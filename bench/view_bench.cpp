@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -10,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include "images/image_decode.hpp"
+#include "offscreen_application.hpp"
+#include "ratio_report.hpp"
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/line_height.hpp"
@@ -155,15 +156,6 @@ BENCHMARK(BM_LayOutLongText)
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    // The loading image is read relative to the working directory, as in the program.
-    QDir::setCurrent(QStringLiteral(CHAT_SOURCE_DIR));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    OffscreenApplication app(argc, argv, QStringLiteral(CHAT_SOURCE_DIR));
+    return bench_ratio::run(argc, argv, {});
 }
