@@ -27,6 +27,8 @@
 #include "ratio_report.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 namespace {
 
 const std::vector<std::string>& lines(std::size_t count) {

@@ -19,6 +19,8 @@
 #include "ratio_report.hpp"
 #include "ui/update.hpp"
 
+using namespace state;
+
 namespace {
 
 constexpr std::size_t kTextBytes = 100;

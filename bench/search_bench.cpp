@@ -13,6 +13,8 @@
 #include "ratio_report.hpp"
 #include "state/find.hpp"
 
+using namespace state;
+
 namespace {
 
 constexpr std::size_t message_count = 1'000'000;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace state;
+
 namespace {
 
 ChatMessage message(int second, std::string content) {

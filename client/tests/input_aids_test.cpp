@@ -6,6 +6,8 @@
 #include "state/input_recall.hpp"
 #include "state/name_completion.hpp"
 
+using namespace state;
+
 namespace {
 
 TEST(InputRecall, UpGoesToOlderLinesDownBackToTheTypedOne) {

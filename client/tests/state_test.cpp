@@ -14,6 +14,8 @@
 #include "dotenv/dotenv.hpp"
 #include "state_test_support.hpp"
 
+using namespace state;
+
 namespace {
 
 using namespace state_testing;

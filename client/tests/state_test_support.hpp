@@ -29,7 +29,7 @@ inline ClientPacket history_request(std::int64_t channel_id) {
 // A state wired to a real packet channel whose receiving end the test reads.
 struct WiredState : testing::Test {
     net::PacketChannel channel = net::make_packet_channel();
-    State state;
+    state::State state;
     void SetUp() override { state.packet_sender = channel.sender; }
     // The packets sent since the last call, oldest first.
     std::vector<ClientPacket> sent() {

@@ -9,6 +9,8 @@
 
 #include "state/white_space.hpp"
 
+using namespace state;
+
 namespace {
 
 using namespace text_search;

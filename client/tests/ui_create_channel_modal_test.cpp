@@ -2,6 +2,8 @@
 
 #include "ui_fixture.hpp"
 
+using namespace state;
+
 namespace {
 
 using ::testing::ElementsAre;

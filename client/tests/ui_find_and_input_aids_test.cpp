@@ -14,6 +14,8 @@
 #include "ui/update.hpp"
 #include "ui_fixture.hpp"
 
+using namespace state;
+
 namespace {
 
 using history_view::PaintedBlock;

@@ -54,7 +54,7 @@ class UiTest : public ::testing::Test {
     std::vector<std::string> sent_;
     // Also called with every message after it is written into `sent_`, when set.
     Dispatch then_;
-    State state_;
+    state::State state_;
     RootView view_;
 };
 

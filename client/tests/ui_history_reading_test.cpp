@@ -21,6 +21,8 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui_fixture.hpp"
 
+using namespace state;
+
 namespace {
 
 using history_view::PaintedBlock;

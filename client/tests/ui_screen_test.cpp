@@ -4,6 +4,8 @@
 
 #include "ui_fixture.hpp"
 
+using namespace state;
+
 namespace {
 
 using ::testing::ElementsAre;

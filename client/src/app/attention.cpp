@@ -7,6 +7,8 @@
 #include "state/state.hpp"
 #include "ui/root_view.hpp"
 
+using namespace state;
+
 namespace {
 
 QString name_of(const State& state, std::int64_t channel_id) {

@@ -7,7 +7,9 @@
 #include "ui/task.hpp"
 
 class RootView;
+namespace state {
 struct State;
+}  // namespace state
 
 // Tells the user of messages that arrive live from others. While the window is not
 // active it asks for attention (the urgency hint on X11) and a desktop notification
@@ -17,7 +19,7 @@ class Attention : public QObject {
     Q_OBJECT
   public:
     // `window` and `state` must outlive it.
-    Attention(RootView& window, const State& state, Dispatch dispatch,
+    Attention(RootView& window, const state::State& state, Dispatch dispatch,
               std::chrono::milliseconds interval = DesktopNotifier::default_interval);
 
     void arrived(Task::Arrived arrival);
@@ -27,7 +29,7 @@ class Attention : public QObject {
 
   private:
     RootView& window_;
-    const State& state_;
+    const state::State& state_;
     Dispatch dispatch_;
     std::chrono::milliseconds interval_;
     // Made with the first notification: a window that never needs one never touches

@@ -20,6 +20,8 @@
 #include "ui/root_view.hpp"
 #include "ui/update.hpp"
 
+using namespace state;
+
 namespace {
 
 // Events taken from the connection per event-loop turn, so that input and redraws

@@ -37,7 +37,7 @@ class Runtime : public QObject {
     void open();
 
     // The model as the last update left it.
-    const State& state() const { return state_; }
+    const state::State& state() const { return state_; }
 
     // Safe from any thread; messages are applied on the GUI thread in arrival order.
     void dispatch(Message message);
@@ -59,7 +59,7 @@ class Runtime : public QObject {
         std::unique_ptr<net::Connection> events;
     };
 
-    State state_;
+    state::State state_;
     net::IoPool io_pool_;
     QThreadPool general_pool_;
     // What the pictures may hold in all.

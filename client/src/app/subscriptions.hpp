@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+namespace state {
 struct State;
+}  // namespace state
 
 // The event sources a State asks for. Identities decide what keeps running: the
 // connection is keyed by its token text, the keyboard source is always the same.
@@ -12,4 +14,4 @@ struct Subscriptions {
     bool keyboard = true;                         // second: always
 };
 
-Subscriptions subscriptions(const State& state);
+Subscriptions subscriptions(const state::State& state);

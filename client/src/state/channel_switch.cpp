@@ -2,6 +2,8 @@
 
 #include "state/state.hpp"
 
+namespace state {
+
 namespace {
 
 // Asks the server for the channel's messages. Nothing records a request in flight:
@@ -32,3 +34,5 @@ Effects switch_channel(State& state, std::int64_t channel_id) {
     }
     return fetch_messages(state, channel_id);
 }
+
+}  // namespace state

@@ -6,6 +6,8 @@
 #include "console/lines.hpp"
 #include "protocol/overloaded.hpp"
 
+namespace state {
+
 void print(const Line& line) {
     std::visit(
         protocol::overloaded{
@@ -36,3 +38,5 @@ void Effects::append(Effects other) {
         arrival = std::move(other.arrival);
     }
 }
+
+}  // namespace state

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+namespace state {
+
 // What a State operation asks of the world besides the packets it hands to the
 // non-blocking sender itself: lines to print, pictures to download, news to tell, an
 // exit. update applies the lines and turns the rest into its Task, so the operations
@@ -72,3 +74,5 @@ struct Effects {
     // The other's effects come after these: its lines are printed later.
     void append(Effects other);
 };
+
+}  // namespace state

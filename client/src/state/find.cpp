@@ -4,6 +4,8 @@
 
 #include "state/text_search.hpp"
 
+namespace state {
+
 namespace {
 
 using text_search::count_in_content;
@@ -139,3 +141,5 @@ void find_catch_up(FindBar& find, const ChannelMessages* messages) {
     }
     find.counted = size;
 }
+
+}  // namespace state

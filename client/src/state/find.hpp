@@ -7,6 +7,8 @@
 
 #include "history/history.hpp"
 
+namespace state {
+
 // One match of the find bar's query: which of a message's matches, counted from the
 // start of what the message shows.
 struct FindMatch {
@@ -43,3 +45,5 @@ void find_newer(FindBar& find, const ChannelMessages* messages);
 // Counts the matches in the messages that arrived since the last count. The current
 // match stays; the first match to arrive becomes current when there was none.
 void find_catch_up(FindBar& find, const ChannelMessages* messages);
+
+}  // namespace state

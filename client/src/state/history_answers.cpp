@@ -1,5 +1,7 @@
 #include "state/history_answers.hpp"
 
+namespace state {
+
 void HistoryAnswers::requested(std::int64_t channel_id) {
     pending_.push_back(channel_id);
 }
@@ -17,3 +19,5 @@ void HistoryAnswers::other_packet() {
         pending_.pop_front();
     }
 }
+
+}  // namespace state

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 
+namespace state {
+
 // Which arriving messages answer a history request. The server sends both a message
 // posted just now and the messages it answers a request with as new messages, and
 // says nothing of which is which; it does answer a request with one unbroken run of
@@ -28,3 +30,5 @@ class HistoryAnswers {
     // Requested channels in the order they were asked for; servers answer in order.
     std::deque<std::int64_t> pending_;
 };
+
+}  // namespace state

@@ -1,5 +1,7 @@
 #include "state/input_recall.hpp"
 
+namespace state {
+
 void remember_sent(InputRecall& recall, const std::string& line) {
     stop_recalling(recall);
     if (!recall.lines.empty() && recall.lines.back() == line) {
@@ -37,3 +39,5 @@ std::optional<std::string> recall_newer(InputRecall& recall) {
     ++*recall.shown;
     return recall.lines[*recall.shown];
 }
+
+}  // namespace state

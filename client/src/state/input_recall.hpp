@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace state {
+
 // The lines sent from the chat input in this session, for Up and Down to bring back as
 // shells do. Kept in memory only.
 struct InputRecall {
@@ -32,3 +34,5 @@ std::optional<std::string> recall_newer(InputRecall& recall);
 inline void stop_recalling(InputRecall& recall) {
     recall.shown.reset();
 }
+
+}  // namespace state

@@ -5,6 +5,8 @@
 
 #include "state/text_search.hpp"
 
+namespace state {
+
 namespace {
 
 // What is typed between words; "@" and these are single bytes, so a walk over bytes
@@ -97,3 +99,5 @@ std::string with_name_taken(const std::string& text, const NameCompletion& compl
     result.append(text, rest);
     return result;
 }
+
+}  // namespace state

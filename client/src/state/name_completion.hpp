@@ -7,6 +7,8 @@
 
 #include "protocol/records.hpp"
 
+namespace state {
+
 // The list of member names offered while "@" and the start of a name are typed in the
 // chat input.
 struct NameCompletion {
@@ -34,3 +36,5 @@ std::optional<NameCompletion> complete_name(const std::string& text, std::size_t
 // word it begins.
 std::string with_name_taken(const std::string& text, const NameCompletion& completion,
                             std::size_t index);
+
+}  // namespace state

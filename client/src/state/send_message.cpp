@@ -3,6 +3,8 @@
 #include "state/state.hpp"
 #include "state/white_space.hpp"
 
+namespace state {
+
 Effects send_current_message(State& state) {
     Effects effects;
     if (is_blank(state.current_message)) {
@@ -24,3 +26,5 @@ Effects send_current_message(State& state) {
     }
     return effects;
 }
+
+}  // namespace state

@@ -6,6 +6,8 @@
 #include "protocol/overloaded.hpp"
 #include "state/state.hpp"
 
+namespace state {
+
 namespace {
 
 using protocol::ServerPacket;
@@ -88,3 +90,5 @@ Effects handle_server_packet(State& state, protocol::ServerPacket packet) {
         },
         packet.value);
 }
+
+}  // namespace state

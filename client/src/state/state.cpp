@@ -6,6 +6,8 @@
 
 #include "protocol/overloaded.hpp"
 
+namespace state {
+
 State::State() = default;
 State::~State() = default;
 State::State(State&&) noexcept = default;
@@ -45,3 +47,5 @@ Effects apply_conn_event(State& state, net::ConnEvent event) {
         },
         event);
 }
+
+}  // namespace state

@@ -17,6 +17,8 @@
 #include "state/input_recall.hpp"
 #include "state/name_completion.hpp"
 
+namespace state {
+
 enum class AuthStatus { Authenticated, Authenticating, LoggedOut };
 
 // What the login form holds.
@@ -98,3 +100,5 @@ Effects apply_conn_event(State& state, net::ConnEvent event);
 Effects handle_server_packet(State& state, protocol::ServerPacket packet);
 Effects switch_channel(State& state, std::int64_t channel_id);
 Effects send_current_message(State& state);
+
+}  // namespace state

@@ -12,6 +12,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace state {
 #endif
 
 namespace text_search {
@@ -312,3 +314,5 @@ std::size_t count_in_content(std::string_view content, const Needle& needle) {
 }
 
 }  // namespace text_search
+
+}  // namespace state

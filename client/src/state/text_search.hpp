@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace state {
+
 // Case-insensitive search in message texts: a code point matches every code point with
 // the same simple case folding (as Qt's case-insensitive comparison has it). Matches are
 // found left to right and do not overlap.
@@ -104,3 +106,5 @@ void for_each_match(std::string_view text, const Needle& needle, Found&& found) 
 }
 
 }  // namespace text_search
+
+}  // namespace state

@@ -4,6 +4,8 @@
 
 #include "protocol/utf8.hpp"
 
+namespace state {
+
 namespace {
 
 // The code points with the Unicode White_Space property.
@@ -52,3 +54,5 @@ std::string_view trim_white_space(std::string_view text) {
     }
     return text.substr(begin, end - begin);
 }
+
+}  // namespace state

@@ -5,6 +5,8 @@
 #include "state/state.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 namespace {
 constexpr int plus_text_size = 20;
 }

@@ -9,7 +9,9 @@
 #include "ui/side_bar.hpp"
 #include "ui/task.hpp"
 
+namespace state {
 struct State;
+}  // namespace state
 
 // The channels, one button each, then "+" to open the create-channel form (Ctrl+N
 // too). The channel being shown is grey and cannot be pressed.
@@ -19,7 +21,7 @@ class ChannelBar : public SideBar {
     explicit ChannelBar(Dispatch dispatch, QWidget* parent = nullptr);
 
     // Replaces the buttons only when the channels or the current channel changed.
-    void render(const State& state);
+    void render(const state::State& state);
 
   private:
     QWidget* make_button(const protocol::Channel& channel);

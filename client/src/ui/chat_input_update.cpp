@@ -5,6 +5,8 @@
 #include "protocol/overloaded.hpp"
 #include "ui/update.hpp"
 
+using namespace state;
+
 namespace {
 
 // The list wraps around at its ends.

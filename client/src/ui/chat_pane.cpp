@@ -12,6 +12,8 @@
 #include "ui/name_list.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
     : QWidget(parent),
       dispatch_(std::move(dispatch)),

@@ -10,7 +10,9 @@ class ChatHistoryView;
 class FindBarView;
 class NameList;
 class QLineEdit;
+namespace state {
 struct State;
+}  // namespace state
 
 // The current channel's history above the input line.
 class ChatPane : public QWidget {
@@ -18,7 +20,7 @@ class ChatPane : public QWidget {
   public:
     explicit ChatPane(Dispatch dispatch, QWidget* parent = nullptr);
 
-    void render(const State& state);
+    void render(const state::State& state);
 
     QLineEdit& input() { return *input_; }
     // The text inputs in focus order: the find bar's while it is open, then the chat input.

@@ -10,6 +10,8 @@
 #include "ui/key_router.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 namespace {
 
 QPushButton* make_button(const QString& text) {

@@ -6,7 +6,9 @@
 #include "ui/task.hpp"
 
 class QLineEdit;
+namespace state {
 struct CreateChannelModal;
+}  // namespace state
 
 // The form that asks for a new channel's name; it replaces the whole window content
 // and sits at its top left corner.
@@ -18,7 +20,7 @@ class CreateChannelModalView : public QWidget {
 
     explicit CreateChannelModalView(Dispatch dispatch, QWidget* parent = nullptr);
 
-    void render(const CreateChannelModal& modal);
+    void render(const state::CreateChannelModal& modal);
 
     // The inputs in the order the form shows them.
     std::vector<QWidget*> focus_chain() const;

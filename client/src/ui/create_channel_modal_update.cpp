@@ -5,6 +5,8 @@
 
 #include "protocol/overloaded.hpp"
 
+using namespace state;
+
 Task create_channel_modal_update(State& state, create_channel_modal::Message message) {
     if (!state.create_channel_modal) {
         return Task::None{};

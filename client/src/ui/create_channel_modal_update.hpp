@@ -5,4 +5,4 @@
 #include "ui/task.hpp"
 
 // Applies one message of the create-channel form; messages for a closed form are dropped.
-Task create_channel_modal_update(State& state, create_channel_modal::Message message);
+Task create_channel_modal_update(state::State& state, create_channel_modal::Message message);

@@ -10,6 +10,8 @@
 #include "ui/message.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 FindBarView::FindBarView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent),
       dispatch_(std::move(dispatch)),

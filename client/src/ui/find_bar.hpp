@@ -7,7 +7,9 @@
 
 class QLabel;
 class QLineEdit;
+namespace state {
 struct FindBar;
+}  // namespace state
 
 // The find bar above the chat input: the query, where the current match stands among
 // all ("3 of 41"), buttons for the next and previous match and for closing. Hidden, and
@@ -18,7 +20,7 @@ class FindBarView : public QWidget {
     explicit FindBarView(Dispatch dispatch, QWidget* parent = nullptr);
 
     // Null: closed.
-    void render(const FindBar* find);
+    void render(const state::FindBar* find);
 
     QLineEdit& field() { return *field_; }
     QLabel& count() { return *count_; }

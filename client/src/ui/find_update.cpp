@@ -4,6 +4,8 @@
 
 #include "protocol/overloaded.hpp"
 
+using namespace state;
+
 namespace {
 
 const ChannelMessages* shown_messages(const State& state) {

@@ -5,8 +5,8 @@
 #include "ui/task.hpp"
 
 // Applies one message of the find bar; closing it gives the focus back to the chat input.
-Task find_update(State& state, find_bar::Message message);
+Task find_update(state::State& state, find_bar::Message message);
 
 // Closes the find bar if open (also when the shown channel changes), with the focus
 // back in the chat input.
-Task close_find(State& state);
+Task close_find(state::State& state);

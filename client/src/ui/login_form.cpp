@@ -10,6 +10,8 @@
 #include "ui/key_router.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 namespace {
 
 // A column that is as wide as it may be: centring it in the window keeps it at its

@@ -7,7 +7,9 @@
 
 class QLineEdit;
 class QPushButton;
+namespace state {
 struct AuthComponent;
+}  // namespace state
 
 // The sign-in form, centred in the window: title, user name, password, button.
 class LoginForm : public QWidget {
@@ -18,7 +20,7 @@ class LoginForm : public QWidget {
     explicit LoginForm(Dispatch dispatch, QWidget* parent = nullptr);
 
     // Sets the fields only where they differ, so the cursor and selection stay put.
-    void render(const AuthComponent& auth);
+    void render(const state::AuthComponent& auth);
 
     // The inputs in the order the form shows them.
     std::vector<QWidget*> focus_chain() const;

@@ -5,6 +5,8 @@
 
 #include "protocol/overloaded.hpp"
 
+using namespace state;
+
 namespace {
 
 Task submit(const AuthComponent& auth, AuthStatus& auth_status, const HttpSettings& http) {

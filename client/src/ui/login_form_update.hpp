@@ -6,4 +6,4 @@
 
 // Applies one message of the login form; a submission of a complete form starts the
 // login request and returns it as background work.
-Task login_form_update(State& state, LoginMessage message);
+Task login_form_update(state::State& state, LoginMessage message);

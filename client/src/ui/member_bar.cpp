@@ -5,6 +5,8 @@
 #include "state/state.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 MemberBar::MemberBar(QWidget* parent) : SideBar(parent) {
     set_list_name(QStringLiteral("Members"));
 }

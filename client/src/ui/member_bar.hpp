@@ -5,7 +5,9 @@
 #include "protocol/records.hpp"
 #include "ui/side_bar.hpp"
 
+namespace state {
 struct State;
+}  // namespace state
 
 // The server's members by user name; their buttons have nothing to do, so they all
 // show the inactive look.
@@ -15,7 +17,7 @@ class MemberBar : public SideBar {
     explicit MemberBar(QWidget* parent = nullptr);
 
     // Rebuilds the buttons only when the members changed.
-    void render(const State& state);
+    void render(const state::State& state);
 
   private:
     std::vector<protocol::Member> shown_members_;

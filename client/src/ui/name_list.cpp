@@ -8,6 +8,8 @@
 #include "state/name_completion.hpp"
 #include "ui/message.hpp"
 
+using namespace state;
+
 NameList::NameList(Dispatch dispatch, QWidget& input)
     : QListWidget(&input), dispatch_(std::move(dispatch)), input_(input) {
     // A tool tip's kind of window: no frame, no activation, above the main window, and

@@ -4,7 +4,9 @@
 
 #include "ui/task.hpp"
 
+namespace state {
 struct NameCompletion;
+}  // namespace state
 
 // The names offered for the "@" word being typed, the selected one marked; a click
 // takes a name. A small window of its own just under the chat input, as a completion
@@ -21,7 +23,7 @@ class NameList : public QListWidget {
     NameList(Dispatch dispatch, QWidget& input);
 
     // Null: hidden.
-    void render(const NameCompletion* completion);
+    void render(const state::NameCompletion* completion);
 
   protected:
     // Follows the input and its window: moved with them, hidden with them.

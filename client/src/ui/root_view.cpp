@@ -12,6 +12,8 @@
 #include "ui/server_view.hpp"
 #include "ui/waiting_screen.hpp"
 
+using namespace state;
+
 namespace {
 
 enum class Screen { CreateChannel, Main, Waiting, Login };

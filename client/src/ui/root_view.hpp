@@ -6,7 +6,9 @@
 
 #include "ui/task.hpp"
 
+namespace state {
 struct State;
+}  // namespace state
 
 // The window's content: the create-channel form, the main screen, the waiting text
 // or the login form, chosen from State. Widgets report input through `dispatch`.
@@ -18,7 +20,7 @@ class RootView : public QWidget {
 
     // Brings the widgets in line with `state` (idempotent; sets only what differs).
     // Keeps a pointer to `state` for painting; it must outlive the view.
-    void render(const State& state);
+    void render(const state::State& state);
 
     // Focus operations of the shell; the text inputs form the focus chain.
     void focus_next();

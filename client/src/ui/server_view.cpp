@@ -9,6 +9,8 @@
 #include "ui/member_bar.hpp"
 #include "ui/theme.hpp"
 
+using namespace state;
+
 ServerView::ServerView(Dispatch dispatch, QWidget* parent)
     : QWidget(parent),
       channel_bar_(new ChannelBar(dispatch, this)),

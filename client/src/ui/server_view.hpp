@@ -8,7 +8,9 @@
 class ChannelBar;
 class ChatPane;
 class MemberBar;
+namespace state {
 struct State;
+}  // namespace state
 
 // The main screen: channel bar | chat pane | member bar.
 class ServerView : public QWidget {
@@ -16,7 +18,7 @@ class ServerView : public QWidget {
   public:
     explicit ServerView(Dispatch dispatch, QWidget* parent = nullptr);
 
-    void render(const State& state);
+    void render(const state::State& state);
 
     // The inputs in the order the screen shows them.
     std::vector<QWidget*> focus_chain() const;

@@ -13,6 +13,8 @@
 #include "ui/find_update.hpp"
 #include "ui/login_form_update.hpp"
 
+using namespace state;
+
 namespace {
 
 // The shell downloads and decodes off the GUI thread; only the finished handle

@@ -4,4 +4,4 @@
 #include "ui/task.hpp"
 
 // The single place where a Message changes the State.
-Task update(State& state, Message message);
+Task update(state::State& state, Message message);

@@ -16,6 +16,8 @@
 #include "protocol/json.hpp"
 #include "state/state.hpp"
 
+using namespace state;
+
 using namespace std::chrono_literals;
 using protocol::ClientPacket;
 using protocol::ServerPacket;

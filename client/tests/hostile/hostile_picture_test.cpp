@@ -30,6 +30,8 @@
 #include "images/svg_limits.hpp"
 #include "state/state.hpp"
 
+using namespace state;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -51,7 +51,7 @@ class LiveClient {
     // The client's window; on the GUI thread only.
     static QWidget& window();
     // The client's model while it runs; on the GUI thread only.
-    const State& state() const { return runtime_->state(); }
+    const state::State& state() const { return runtime_->state(); }
 
   private:
     std::size_t picture_budget_;

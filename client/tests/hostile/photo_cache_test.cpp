@@ -24,6 +24,8 @@
 #include "images/picture.hpp"
 #include "state/state.hpp"
 
+using namespace state;
+
 namespace {
 
 using namespace std::chrono_literals;

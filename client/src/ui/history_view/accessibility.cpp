@@ -13,6 +13,8 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/selection.hpp"
 
+using namespace state;
+
 namespace history_view {
 
 QString spoken_message(const StoredMessage& message) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace state {
 struct State;
+}  // namespace state
 namespace history_view {
 struct PaintedBlock;
 class AccessibleMessages;
@@ -23,7 +25,7 @@ class ChatHistoryView : public QAbstractScrollArea {
     // Shows `state.history`'s messages of `state.current_channel` with pictures from
     // `state.image_cache`. Keeps a pointer to `state`, which must stay alive until the
     // next call or the view's end. Cheap when nothing changed.
-    void render(const State& state);
+    void render(const state::State& state);
 
     // Called, from the event loop rather than inside a paint, with the url of a cached
     // picture the view shows but cannot make again: the memory budget took its bytes.

@@ -1,5 +1,7 @@
 #include "ui/history_view/find_highlight.hpp"
 
+using namespace state;
+
 namespace history_view {
 
 namespace {

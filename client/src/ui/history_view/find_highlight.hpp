@@ -12,6 +12,6 @@ namespace history_view {
 // right and not overlapping: the same matches, in the same order, that the search
 // counts in the message's UTF-8 text.
 std::vector<std::pair<int, int>> find_in_block_text(QStringView text,
-                                                    const text_search::Needle& needle);
+                                                    const state::text_search::Needle& needle);
 
 }  // namespace history_view
