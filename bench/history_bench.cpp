@@ -14,6 +14,8 @@
 #include "history/history.hpp"
 #include "ratio_report.hpp"
 
+using namespace history;
+
 namespace {
 
 enum class Pattern { in_order, reverse, random, history_after_live };

@@ -13,6 +13,8 @@
 #include "ratio_report.hpp"
 #include "state/find.hpp"
 
+using namespace history;
+
 using namespace state;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/message_block.hpp"
 
+using namespace history;
+
 using namespace state;
 
 using test_support::animated_gif;

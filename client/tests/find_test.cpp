@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace history;
+
 using namespace state;
 
 namespace {

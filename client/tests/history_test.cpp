@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+using namespace history;
+
 namespace {
 
 using protocol::Timestamp;

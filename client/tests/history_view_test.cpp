@@ -24,6 +24,8 @@
 #include "ui/history_view/selection.hpp"
 #include "ui/history_view/wrapped_text.hpp"
 
+using namespace history;
+
 using namespace state;
 
 using namespace history_view;

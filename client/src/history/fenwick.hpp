@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace history {
+
 // Counts in a row with the sum over any prefix, an update and an append in logarithmic
 // time, and the entry under any running total by a walk down the tree (a Fenwick
 // tree). The history's index counts the keys of its blocks with one; the history view
@@ -70,3 +72,5 @@ class FenwickTree {
 
     std::vector<Sum> tree_ = std::vector<Sum>(1, Sum{});  // 1-based; tree_[0] is unused
 };
+
+}  // namespace history

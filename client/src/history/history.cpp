@@ -8,6 +8,8 @@
 #include "history/detail/text_store.hpp"
 #include "history/detail/user_book.hpp"
 
+namespace history {
+
 using history_detail::Key;
 
 // Messages that arrive in order (the live case) form a tail that the index does
@@ -197,3 +199,5 @@ const ChannelMessages* MessageHistory::find(std::int64_t channel_id) const {
     auto found = by_channel_.find(channel_id);
     return found == by_channel_.end() ? nullptr : &found->second;
 }
+
+}  // namespace history

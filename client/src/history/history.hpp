@@ -15,6 +15,8 @@
 #include "protocol/records.hpp"
 #include "protocol/timestamp.hpp"
 
+namespace history {
+
 // One received chat message, built from a NewMessage packet field by field, as the
 // history takes it.
 struct ChatMessage {
@@ -154,3 +156,5 @@ class ChannelMessages::const_iterator {
     std::size_t block_ = 0;
     std::size_t offset_ = 0;
 };
+
+}  // namespace history

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace history {
+
 // A stored message's text, reached through one pointer: its entry in the channel's
 // text store holds the length in front of the bytes, so the record carries no size
 // field. The store never moves or frees an entry while the channel lives.
@@ -64,3 +66,5 @@ class StoredText {
   private:
     const char* entry_;
 };
+
+}  // namespace history

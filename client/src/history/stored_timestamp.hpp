@@ -6,6 +6,8 @@
 
 #include "protocol/timestamp.hpp"
 
+namespace history {
+
 // A timestamp in the 13 bytes its fields need, without the padding of
 // protocol::Timestamp, and aligned to one byte so that the record around it packs.
 // Made only on purpose, so that comparing one with a protocol::Timestamp means the
@@ -46,3 +48,5 @@ class StoredTimestamp {
     std::uint8_t bytes_[13];
 };
 static_assert(sizeof(StoredTimestamp) == 13 && alignof(StoredTimestamp) == 1);
+
+}  // namespace history

@@ -4,6 +4,8 @@
 
 #include "state/text_search.hpp"
 
+using namespace history;
+
 namespace state {
 
 namespace {

@@ -12,7 +12,7 @@ namespace state {
 // One match of the find bar's query: which of a message's matches, counted from the
 // start of what the message shows.
 struct FindMatch {
-    const StoredMessage* message = nullptr;
+    const history::StoredMessage* message = nullptr;
     std::size_t occurrence = 0;
     friend bool operator==(const FindMatch&, const FindMatch&) = default;
 };
@@ -35,15 +35,15 @@ struct FindBar {
 
 // Looks for `query` in `messages` (null when the channel has none yet): every match
 // counted, the newest made current.
-void find_query(FindBar& find, std::string query, const ChannelMessages* messages);
+void find_query(FindBar& find, std::string query, const history::ChannelMessages* messages);
 
 // The next match towards older messages, after the oldest the newest again; and the
 // previous one, towards newer messages, after the newest the oldest.
-void find_older(FindBar& find, const ChannelMessages* messages);
-void find_newer(FindBar& find, const ChannelMessages* messages);
+void find_older(FindBar& find, const history::ChannelMessages* messages);
+void find_newer(FindBar& find, const history::ChannelMessages* messages);
 
 // Counts the matches in the messages that arrived since the last count. The current
 // match stays; the first match to arrive becomes current when there was none.
-void find_catch_up(FindBar& find, const ChannelMessages* messages);
+void find_catch_up(FindBar& find, const history::ChannelMessages* messages);
 
 }  // namespace state

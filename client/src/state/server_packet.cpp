@@ -6,6 +6,8 @@
 #include "protocol/overloaded.hpp"
 #include "state/state.hpp"
 
+using namespace history;
+
 namespace state {
 
 namespace {

@@ -63,7 +63,7 @@ struct State {
     AuthComponent auth;
     std::optional<CreateChannelModal> create_channel_modal;
     std::optional<std::string> token;
-    MessageHistory history;
+    history::MessageHistory history;
     images::ImageCache image_cache;
     std::int64_t current_channel = 0;
     std::optional<net::PacketSender> packet_sender;

@@ -4,6 +4,8 @@
 
 #include "protocol/overloaded.hpp"
 
+using namespace history;
+
 using namespace state;
 
 namespace {

@@ -70,7 +70,7 @@ class SideBar : public QScrollArea {
     // Each row's height and whether it was measured; the tree sums height + spacing.
     std::vector<int> heights_;
     std::vector<bool> measured_;
-    FenwickTree<long long> pitches_;
+    history::FenwickTree<long long> pitches_;
     bool placing_ = false;
     std::map<std::size_t, QWidget*> made_;
     QWidget* trailer_ = nullptr;

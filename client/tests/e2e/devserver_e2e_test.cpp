@@ -16,6 +16,8 @@
 #include "protocol/json.hpp"
 #include "state/state.hpp"
 
+using namespace history;
+
 using namespace state;
 
 using namespace std::chrono_literals;

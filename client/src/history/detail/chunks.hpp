@@ -25,7 +25,7 @@ class MessageChunks {
     MessageChunks(const MessageChunks&) = delete;
     MessageChunks& operator=(const MessageChunks&) = delete;
     ~MessageChunks() {
-        std::allocator<StoredMessage> allocator;
+        std::allocator<history::StoredMessage> allocator;
         for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
             std::uint32_t first = first_arrival(chunk);
             std::uint32_t stored = std::min(capacity(chunk), size_ - first);
@@ -36,7 +36,7 @@ class MessageChunks {
 
     std::uint32_t size() const noexcept { return size_; }
 
-    const StoredMessage& operator[](std::uint32_t arrival) const {
+    const history::StoredMessage& operator[](std::uint32_t arrival) const {
         auto [chunk, slot] = locate(arrival);
         return chunks_[chunk][slot];
     }
@@ -45,28 +45,29 @@ class MessageChunks {
     // kept: a copy of a record assembled on the stack field by field stalls on
     // reading back what was just written in pieces.
     template <typename... Fields>
-    const StoredMessage& emplace(Fields&&... fields) {
+    const history::StoredMessage& emplace(Fields&&... fields) {
         auto [chunk, slot] = locate(size_);
         if (chunk == chunks_.size()) {
             add_chunk();
         }
         auto* stored = ::new (static_cast<void*>(chunks_[chunk] + slot))
-            StoredMessage{std::forward<Fields>(fields)...};
+            history::StoredMessage{std::forward<Fields>(fields)...};
         ++size_;
         return *stored;
     }
 
     // The arrival number of a message stored here, found by its address.
-    std::optional<std::uint32_t> arrival_of(const StoredMessage* message) const {
-        std::less<const StoredMessage*> before;
-        auto after = std::upper_bound(
-            by_address_.begin(), by_address_.end(), message,
-            [&](const StoredMessage* m, std::uint32_t chunk) { return before(m, chunks_[chunk]); });
+    std::optional<std::uint32_t> arrival_of(const history::StoredMessage* message) const {
+        std::less<const history::StoredMessage*> before;
+        auto after = std::upper_bound(by_address_.begin(), by_address_.end(), message,
+                                      [&](const history::StoredMessage* m, std::uint32_t chunk) {
+                                          return before(m, chunks_[chunk]);
+                                      });
         if (after == by_address_.begin()) {
             return std::nullopt;
         }
         std::uint32_t chunk = *(after - 1);
-        const StoredMessage* base = chunks_[chunk];
+        const history::StoredMessage* base = chunks_[chunk];
         if (!before(message, base + capacity(chunk))) {
             return std::nullopt;
         }
@@ -107,13 +108,13 @@ class MessageChunks {
 
     void add_chunk() {
         std::size_t chunk = chunks_.size();
-        std::allocator<StoredMessage> allocator;
-        StoredMessage* base = allocator.allocate(capacity(chunk));
+        std::allocator<history::StoredMessage> allocator;
+        history::StoredMessage* base = allocator.allocate(capacity(chunk));
         try {
             chunks_.push_back(base);
-            std::less<const StoredMessage*> before;
+            std::less<const history::StoredMessage*> before;
             auto at = std::upper_bound(by_address_.begin(), by_address_.end(), base,
-                                       [&](const StoredMessage* m, std::uint32_t other) {
+                                       [&](const history::StoredMessage* m, std::uint32_t other) {
                                            return before(m, chunks_[other]);
                                        });
             by_address_.insert(at, static_cast<std::uint32_t>(chunk));
@@ -124,8 +125,8 @@ class MessageChunks {
         }
     }
 
-    std::vector<StoredMessage*> chunks_;     // owned, in arrival order
-    std::vector<std::uint32_t> by_address_;  // chunk numbers ordered by base address
+    std::vector<history::StoredMessage*> chunks_;  // owned, in arrival order
+    std::vector<std::uint32_t> by_address_;        // chunk numbers ordered by base address
     std::uint32_t size_ = 0;
 };
 

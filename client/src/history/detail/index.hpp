@@ -192,9 +192,9 @@ class OrderedIndex {
         counts_.assign(blocks_.size(), [&](std::size_t b) { return blocks_[b].size(); });
     }
 
-    std::vector<Block> blocks_;          // never an empty one once an insert is done
-    std::vector<Key> block_last_;        // the last key of each block
-    FenwickTree<std::uint32_t> counts_;  // the keys in each block
+    std::vector<Block> blocks_;                   // never an empty one once an insert is done
+    std::vector<Key> block_last_;                 // the last key of each block
+    history::FenwickTree<std::uint32_t> counts_;  // the keys in each block
     std::size_t size_ = 0;
 };
 

@@ -18,9 +18,9 @@ namespace history_detail {
 // channel with one message costs little.
 class TextStore {
   public:
-    StoredText keep(std::string_view text) {
+    history::StoredText keep(std::string_view text) {
         const auto size = static_cast<std::uint32_t>(text.size());
-        const std::size_t entry = StoredText::prefix_size(size) + text.size();
+        const std::size_t entry = history::StoredText::prefix_size(size) + text.size();
         if (entry > left_) {
             if (entry > kLargestBlock / 8) {
                 // A long text gets a block of its own; the current one goes on.
@@ -35,18 +35,18 @@ class TextStore {
             free_ = blocks_.back().get();
             left_ = next_block_;
         }
-        StoredText kept = write(free_, text);
+        history::StoredText kept = write(free_, text);
         free_ += entry;
         left_ -= entry;
         return kept;
     }
 
   private:
-    static StoredText write(char* at, std::string_view text) {
+    static history::StoredText write(char* at, std::string_view text) {
         const std::size_t prefix =
-            StoredText::write_prefix(at, static_cast<std::uint32_t>(text.size()));
+            history::StoredText::write_prefix(at, static_cast<std::uint32_t>(text.size()));
         std::memcpy(at + prefix, text.data(), text.size());
-        return StoredText(at);
+        return history::StoredText(at);
     }
 
     static constexpr std::size_t kLargestBlock = std::size_t{256} * 1024;

@@ -20,7 +20,7 @@ namespace history_detail {
 // the hashes and one of the names; a name is hashed a word at a time.
 class UserBook {
   public:
-    const StoredAuthor& keep(protocol::User&& user, std::int64_t channel_id) {
+    const history::StoredAuthor& keep(protocol::User&& user, std::int64_t channel_id) {
         const std::uint64_t hash = hash_of(user.name, channel_id);
         // Runs of messages by one author skip the table.
         if (last_ != nullptr && last_hash_ == hash && same(*last_, user.name, channel_id)) {
@@ -33,8 +33,8 @@ class UserBook {
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
             if (slot.author == nullptr) {
-                authors_.push_back(
-                    std::make_unique<StoredAuthor>(StoredAuthor{std::move(user), channel_id}));
+                authors_.push_back(std::make_unique<history::StoredAuthor>(
+                    history::StoredAuthor{std::move(user), channel_id}));
                 slot = {hash, authors_.back().get()};
             } else if (slot.hash != hash || !same(*slot.author, user.name, channel_id)) {
                 continue;
@@ -48,11 +48,12 @@ class UserBook {
   private:
     struct Slot {
         std::uint64_t hash = 0;
-        StoredAuthor* author = nullptr;  // nullptr: free
+        history::StoredAuthor* author = nullptr;  // nullptr: free
     };
 
     // Names are short: compared in place rather than through a call to memcmp.
-    static bool same(const StoredAuthor& author, std::string_view name, std::int64_t channel_id) {
+    static bool same(const history::StoredAuthor& author, std::string_view name,
+                     std::int64_t channel_id) {
         if (author.channel_id != channel_id || author.name.size() != name.size()) {
             return false;
         }
@@ -125,9 +126,9 @@ class UserBook {
         }
     }
 
-    std::vector<std::unique_ptr<StoredAuthor>> authors_;
+    std::vector<std::unique_ptr<history::StoredAuthor>> authors_;
     std::vector<Slot> slots_;  // a power of two in size, at most half full
-    const StoredAuthor* last_ = nullptr;
+    const history::StoredAuthor* last_ = nullptr;
     std::uint64_t last_hash_ = 0;
 };
 

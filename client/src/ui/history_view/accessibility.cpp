@@ -13,6 +13,8 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/selection.hpp"
 
+using namespace history;
+
 using namespace state;
 
 namespace history_view {

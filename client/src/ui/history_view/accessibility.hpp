@@ -14,7 +14,7 @@ namespace history_view {
 
 // What a screen reader says for one message: its author, its time as shown, its text
 // and how many pictures it has.
-QString spoken_message(const StoredMessage& message);
+QString spoken_message(const history::StoredMessage& message);
 
 // The messages on screen as items of a list, for assistive technology: Qt asks the
 // history's accessible form for them, and the view brings them in line with what it
@@ -28,7 +28,7 @@ class AccessibleMessages {
 
     // The shown messages top to bottom, each with its place in the viewport. Items of
     // messages no longer shown go, new ones come, and readers are told of both.
-    void sync(const std::vector<std::pair<const StoredMessage*, QRect>>& shown);
+    void sync(const std::vector<std::pair<const history::StoredMessage*, QRect>>& shown);
 
     int count() const { return static_cast<int>(items_.size()); }
     QAccessibleInterface* item(int index) const;
@@ -42,7 +42,7 @@ class AccessibleMessages {
 
   private:
     struct Entry {
-        const StoredMessage* message;
+        const history::StoredMessage* message;
         QAccessible::Id id;
     };
     QWidget& view_;

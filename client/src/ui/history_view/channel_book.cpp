@@ -1,5 +1,7 @@
 #include "ui/history_view/channel_book.hpp"
 
+using namespace history;
+
 namespace history_view {
 
 void ChannelBook::reset(const ChannelMessages& messages, std::uint64_t layout_stamp, int estimate) {

@@ -17,7 +17,7 @@ class ChannelBook {
   public:
     // Starts over for `messages`, every height estimated. `layout_stamp` names the
     // width and fonts the exact heights will belong to.
-    void reset(const ChannelMessages& messages, std::uint64_t layout_stamp, int estimate);
+    void reset(const history::ChannelMessages& messages, std::uint64_t layout_stamp, int estimate);
 
     // Catches up with the messages stored since the last call: appends extend the
     // record; an insert before the end rebuilds it, keeping the exact heights known.
@@ -29,20 +29,20 @@ class ChannelBook {
     bool behind() const { return messages_->revision() != revision_; }
 
     // Records a laid-out block's exact height.
-    void set_exact(std::size_t position, const StoredMessage& message, int height);
+    void set_exact(std::size_t position, const history::StoredMessage& message, int height);
 
-    const ChannelMessages* messages() const { return messages_; }
+    const history::ChannelMessages* messages() const { return messages_; }
     const HeightIndex& heights() const { return heights_; }
     std::uint64_t layout_stamp() const { return layout_stamp_; }
 
   private:
-    const ChannelMessages* messages_ = nullptr;
+    const history::ChannelMessages* messages_ = nullptr;
     std::uint64_t revision_ = 0;
     std::uint64_t layout_stamp_ = 0;
     int estimate_ = 0;
     HeightIndex heights_;
     // Message blocks are keyed by address: stored messages never move.
-    std::unordered_map<const StoredMessage*, int> exact_;
+    std::unordered_map<const history::StoredMessage*, int> exact_;
 };
 
 }  // namespace history_view

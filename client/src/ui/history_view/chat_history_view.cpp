@@ -36,6 +36,8 @@
 #include "ui/history_view/selection.hpp"
 #include "ui/history_view/selection_offer.hpp"
 
+using namespace history;
+
 using namespace state;
 
 using namespace history_view;

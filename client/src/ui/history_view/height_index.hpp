@@ -30,7 +30,7 @@ class HeightIndex {
 
   private:
     std::vector<int> heights_;
-    FenwickTree<std::int64_t> sums_;
+    history::FenwickTree<std::int64_t> sums_;
     std::int64_t total_ = 0;
 };
 

@@ -100,16 +100,16 @@ struct BlockGeometry {
 
 // A block as the view last painted it; `top_left` is in the viewport's coordinates.
 struct PaintedBlock {
-    const StoredMessage* message = nullptr;
+    const history::StoredMessage* message = nullptr;
     QPointF top_left;
     BlockGeometry geometry;
 };
 
 // What a block shows of a message, stored or not.
 struct BlockSource {
-    BlockSource(const StoredMessage& m)
+    BlockSource(const history::StoredMessage& m)
         : name(m.user.name), timestamp(m.timestamp), content(m.content) {}
-    BlockSource(const ChatMessage& m)
+    BlockSource(const history::ChatMessage& m)
         : name(m.user.name), timestamp(m.timestamp), content(m.content) {}
     std::string_view name;
     protocol::Timestamp timestamp;

@@ -8,6 +8,8 @@
 
 #include "ui/history_view/message_block.hpp"
 
+using namespace history;
+
 namespace history_view {
 
 std::optional<SelectionRange> Selection::resolve(const ChannelMessages& messages) const {

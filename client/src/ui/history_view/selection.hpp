@@ -14,7 +14,7 @@ namespace history_view {
 // text, on the message's name and time line. Messages never move in memory, so a
 // selection stays on its messages while others arrive around them.
 struct TextPoint {
-    const StoredMessage* message = nullptr;
+    const history::StoredMessage* message = nullptr;
     int offset = 0;
     friend bool operator==(const TextPoint&, const TextPoint&) = default;
 };
@@ -48,7 +48,7 @@ class Selection {
         focus_ = to;
     }
     // Nothing when empty, or when an end is not one of these messages.
-    std::optional<SelectionRange> resolve(const ChannelMessages& messages) const;
+    std::optional<SelectionRange> resolve(const history::ChannelMessages& messages) const;
 
   private:
     TextPoint anchor_;
@@ -59,13 +59,13 @@ class Selection {
 BlockSelection in_block(const SelectionRange& range, std::size_t position, int text_length);
 
 // The message's text as its block lays it out, which is what offsets count in.
-QString block_text(const StoredMessage& message);
+QString block_text(const history::StoredMessage& message);
 
 // The selection as plain text: within one message's text, that text; otherwise each
 // message touched as its name and time line followed by its text. The text is the
 // stored one: a long message whose block shows only its start is copied whole when
 // the selection takes the end of what is shown.
-QString selected_text(const ChannelMessages& messages, const SelectionRange& range);
+QString selected_text(const history::ChannelMessages& messages, const SelectionRange& range);
 
 // selected_text() made a slice at a time, so that a selection over a million messages
 // never holds the window for long. Messages stored meanwhile inside the range are
@@ -73,26 +73,26 @@ QString selected_text(const ChannelMessages& messages, const SelectionRange& ran
 // twice. The channel must outlive the builder.
 class SelectedTextBuilder {
   public:
-    SelectedTextBuilder(const ChannelMessages& messages, const SelectionRange& range);
+    SelectedTextBuilder(const history::ChannelMessages& messages, const SelectionRange& range);
 
     // Adds messages until all are in or `budget_ns` nanoseconds have passed; true once
     // the text is complete.
     bool advance(std::int64_t budget_ns);
-    const ChannelMessages& messages() const { return *messages_; }
+    const history::ChannelMessages& messages() const { return *messages_; }
     // The text; complete once advance() said so.
     QString take() { return std::move(text_); }
 
   private:
     void add(std::size_t position);
 
-    const ChannelMessages* messages_;
-    const StoredMessage* first_;
+    const history::ChannelMessages* messages_;
+    const history::StoredMessage* first_;
     int first_offset_;
-    const StoredMessage* last_;
+    const history::StoredMessage* last_;
     int last_offset_;
     // The next message to add, and the revision of the channel it was found at.
     std::size_t next_ = 0;
-    const StoredMessage* done_ = nullptr;
+    const history::StoredMessage* done_ = nullptr;
     std::uint64_t revision_ = 0;
     bool any_line_ = false;
     bool complete_ = false;

@@ -3,6 +3,8 @@
 #include <QLatin1String>
 #include <utility>
 
+using namespace history;
+
 namespace history_view {
 
 namespace {

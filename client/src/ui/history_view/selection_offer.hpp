@@ -16,7 +16,7 @@ namespace history_view {
 // which the view lets go with its history.
 class SelectionOffer : public QMimeData {
   public:
-    SelectionOffer(const ChannelMessages& messages, Selection selection,
+    SelectionOffer(const history::ChannelMessages& messages, Selection selection,
                    std::weak_ptr<const bool> alive);
 
     QStringList formats() const override;
@@ -26,7 +26,7 @@ class SelectionOffer : public QMimeData {
     QVariant retrieveData(const QString& mime_type, QMetaType type) const override;
 
   private:
-    const ChannelMessages* messages_;
+    const history::ChannelMessages* messages_;
     Selection selection_;
     std::weak_ptr<const bool> alive_;
 };
