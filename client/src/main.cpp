@@ -9,6 +9,8 @@
 #include "dotenv/dotenv.hpp"
 #include "ui/theme.hpp"
 
+using namespace app;
+
 int main(int, char**) {
     dotenv::load_once();
     install_qt_message_handler();

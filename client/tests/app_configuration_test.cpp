@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+
 namespace {
 
 TEST(ConnectionDeathTest, MissingOrUndecodableHostEndsTheProgram) {

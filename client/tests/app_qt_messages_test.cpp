@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+
 namespace {
 
 // A toolkit that cannot go on is the program's own failure line and status 1; the

@@ -22,6 +22,8 @@
 #include "images/picture_budget.hpp"
 #include "written_output.hpp"
 
+using namespace app;
+
 namespace {
 
 struct Entry {

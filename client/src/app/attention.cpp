@@ -7,6 +7,7 @@
 #include "state/state.hpp"
 #include "ui/root_view.hpp"
 
+namespace app {
 using namespace state;
 
 namespace {
@@ -62,3 +63,5 @@ bool Attention::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace app

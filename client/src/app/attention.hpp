@@ -11,6 +11,7 @@ namespace state {
 struct State;
 }  // namespace state
 
+namespace app {
 // Tells the user of messages that arrive live from others. While the window is not
 // active it asks for attention (the urgency hint on X11) and a desktop notification
 // goes out; activating the notification brings the window up on that channel. A
@@ -38,3 +39,5 @@ class Attention : public QObject {
     // The window asked for attention since it was last active.
     bool alerted_ = false;
 };
+
+}  // namespace app

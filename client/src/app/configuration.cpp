@@ -6,6 +6,7 @@
 #include "console/lines.hpp"
 #include "dotenv/dotenv.hpp"
 
+namespace app {
 std::optional<std::string> configured_token() {
     return dotenv::var("TOKEN");
 }
@@ -20,3 +21,5 @@ std::string configured_host_or_exit() {
     }
     return std::move(*host);
 }
+
+}  // namespace app

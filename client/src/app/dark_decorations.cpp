@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace app {
 namespace {
 
 // libxcb is already in the process when Qt runs on X11 (its platform plugin brought
@@ -74,3 +75,5 @@ void ask_for_dark_decorations(QWidget& window) {
                         sizeof variant - 1, variant);
     xcb.flush(connection);
 }
+
+}  // namespace app

@@ -8,6 +8,7 @@
 
 #include "ui/news_text.hpp"
 
+namespace app {
 namespace {
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -173,3 +174,5 @@ void DesktopNotifier::closed(uint id, uint /*reason*/) {
         }
     }
 }
+
+}  // namespace app

@@ -15,6 +15,7 @@
 
 class QDBusPendingCallWatcher;
 
+namespace app {
 // News of arriving messages as desktop notifications, through the freedesktop
 // notification service on the session bus. One notification per channel, replaced as
 // more messages arrive ("5 new messages in #general"), and at most one call to the
@@ -79,3 +80,5 @@ class DesktopNotifier : public QObject {
     enum class Markup { Unknown, Asking, Unanswered, No, Yes } markup_ = Markup::Unknown;
     QElapsedTimer since_asked_;
 };
+
+}  // namespace app

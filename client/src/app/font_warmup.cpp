@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace app {
 std::jthread warm_up_fonts() {
     // The toolkit links fontconfig, so it is loaded by now; looking it up keeps the
     // client from depending on it by name.
@@ -26,3 +27,5 @@ std::jthread warm_up_fonts() {
         dlclose(library);
     });
 }
+
+}  // namespace app

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+namespace app {
 HeapTrim::~HeapTrim() {
     QObject::disconnect(waiting_);
 }
@@ -28,3 +29,5 @@ void HeapTrim::arm() {
 #endif
     });
 }
+
+}  // namespace app

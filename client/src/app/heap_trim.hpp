@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+namespace app {
 // Gives back to the system the heap that building a screen left behind: the first
 // time the GUI thread's event loop is about to wait after arm(), the allocator
 // returns its free pages (start-up allocates and frees a good deal in the toolkit,
@@ -19,3 +20,5 @@ class HeapTrim {
   private:
     QMetaObject::Connection waiting_;
 };
+
+}  // namespace app

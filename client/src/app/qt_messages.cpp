@@ -5,6 +5,7 @@
 #include "app/runtime.hpp"
 #include "console/lines.hpp"
 
+namespace app {
 namespace {
 
 // A display that goes away under the running program (the X server killed, the
@@ -34,3 +35,5 @@ QtMessageFate qt_message_fate(QtMsgType type, const QString& text) {
 void install_qt_message_handler() {
     qInstallMessageHandler(on_qt_message);
 }
+
+}  // namespace app

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace app {
 // What becomes of a message Qt reports through its message handler.
 enum class QtMessageFate {
     // Toolkit and image-plugin chatter ("libpng warning: ...", a picture that cannot
@@ -18,3 +19,5 @@ QtMessageFate qt_message_fate(QtMsgType type, const QString& text);
 // prints "Error: " and its text and ends the process with status 1; the rest go
 // nowhere. Installed once, before the toolkit starts.
 void install_qt_message_handler();
+
+}  // namespace app

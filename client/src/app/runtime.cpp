@@ -20,6 +20,7 @@
 #include "ui/root_view.hpp"
 #include "ui/update.hpp"
 
+namespace app {
 using namespace state;
 
 namespace {
@@ -244,3 +245,5 @@ void Runtime::drain_connection() {
             this, [this] { drain_connection(); }, Qt::QueuedConnection);
     }
 }
+
+}  // namespace app

@@ -16,6 +16,9 @@
 
 class RootView;
 class KeyboardFilter;
+
+namespace app {
+
 class Attention;
 
 // The model-update-view loop on Qt: owns the one State, applies every Message with
@@ -82,3 +85,5 @@ class Runtime : public QObject {
 // Flushes standard output and standard error and ends the process at once: running
 // downloads and the connection are abandoned with it.
 [[noreturn]] void exit_process(int status);
+
+}  // namespace app

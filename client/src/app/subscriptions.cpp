@@ -2,8 +2,11 @@
 
 #include "state/state.hpp"
 
+namespace app {
 using namespace state;
 
 Subscriptions subscriptions(const State& state) {
     return Subscriptions{.connection_token = state.token, .keyboard = true};
 }
+
+}  // namespace app

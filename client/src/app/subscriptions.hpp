@@ -7,6 +7,7 @@ namespace state {
 struct State;
 }  // namespace state
 
+namespace app {
 // The event sources a State asks for. Identities decide what keeps running: the
 // connection is keyed by its token text, the keyboard source is always the same.
 struct Subscriptions {
@@ -15,3 +16,5 @@ struct Subscriptions {
 };
 
 Subscriptions subscriptions(const state::State& state);
+
+}  // namespace app

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace app {
 QString window_title() {
     // The application's short name with a capital, then the toolkit's name.
     return QStringLiteral("Client - Qt");
@@ -25,3 +26,5 @@ void place_window(QWidget& window) {
         window.move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
     }
 }
+
+}  // namespace app

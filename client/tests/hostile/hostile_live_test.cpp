@@ -35,6 +35,8 @@
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/message_block.hpp"
 
+using namespace app;
+
 using namespace history;
 
 using namespace state;

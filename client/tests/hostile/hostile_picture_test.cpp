@@ -30,6 +30,8 @@
 #include "images/svg_limits.hpp"
 #include "state/state.hpp"
 
+using namespace app;
+
 using namespace state;
 
 namespace {

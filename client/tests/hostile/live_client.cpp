@@ -14,6 +14,8 @@
 #include "ui/root_view.hpp"
 #include "ui/theme.hpp"
 
+using namespace app;
+
 namespace hostile {
 
 namespace {

@@ -25,7 +25,7 @@ class LiveClient {
     // The Runtime reads HOST and TOKEN from the environment; they are set here. Its
     // pictures keep at most `picture_budget` bytes in all.
     LiveClient(const std::string& host, const std::string& token,
-               std::size_t picture_budget = Runtime::default_picture_budget);
+               std::size_t picture_budget = app::Runtime::default_picture_budget);
 
     // Runs the event loop until `scenario` has returned, then stops the client
     // (which closes its connection without ending the process).
@@ -55,7 +55,7 @@ class LiveClient {
 
   private:
     std::size_t picture_budget_;
-    const Runtime* runtime_ = nullptr;
+    const app::Runtime* runtime_ = nullptr;
     ThreadWork gui_work_;
     std::chrono::milliseconds longest_stall_{0};
     std::chrono::milliseconds longest_busy_{0};

@@ -21,7 +21,7 @@ constexpr auto stall_bound = std::chrono::seconds(3);
 // The client connected, signed in and shown its main screen with channel 1.
 class LiveSession {
   public:
-    explicit LiveSession(std::size_t picture_budget = Runtime::default_picture_budget);
+    explicit LiveSession(std::size_t picture_budget = app::Runtime::default_picture_budget);
 
     loopback::LineServer& server() { return server_; }
     LiveClient& client() { return client_; }

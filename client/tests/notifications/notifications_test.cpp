@@ -22,6 +22,8 @@
 #include "protocol/json.hpp"
 #include "protocol/packets.hpp"
 
+using namespace app;
+
 namespace {
 
 using namespace std::chrono_literals;
