@@ -177,6 +177,7 @@ void AnimationClock::painted() {
         next = next ? std::min(*next, due) : due;
     }
     drawn_now_.clear();
+    frame_asked_ = false;
     ++paint_;
     if (next) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
@@ -206,6 +207,7 @@ bool AnimationClock::on_screen() const {
 
 void AnimationClock::tick() {
     if (on_screen()) {
+        frame_asked_ = true;
         due_();
         return;
     }

@@ -44,8 +44,9 @@ class AnimationClock {
     // After each paint: the animations drawn in it run on to their next frame.
     void painted();
 
-    // Whether a next frame is awaited.
-    bool ticking() const { return timer_.isActive(); }
+    // Whether a next frame is awaited: its time has not come, or it has and its paint
+    // has not yet been made.
+    bool ticking() const { return timer_.isActive() || frame_asked_; }
     // Animations whose frames are kept.
     std::size_t kept() const;
 
@@ -80,6 +81,8 @@ class AnimationClock {
     QWidget& widget_;
     std::function<void()> due_;
     QTimer timer_;
+    // A frame's time came and its paint was asked for.
+    bool frame_asked_ = false;
     // Paints are counted from 1: an entry drawn in the last paint has the count before.
     std::uint64_t paint_ = 1;
     const Clock::time_point epoch_ = Clock::now();
