@@ -27,6 +27,8 @@
 #include "ratio_report.hpp"
 #include "ui/theme.hpp"
 
+using namespace ui;
+
 using namespace app;
 
 using namespace state;

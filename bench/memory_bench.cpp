@@ -19,6 +19,8 @@
 #include "ratio_report.hpp"
 #include "ui/update.hpp"
 
+using namespace ui;
+
 using namespace state;
 
 namespace {

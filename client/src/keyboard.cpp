@@ -7,6 +7,8 @@
 
 #include "ui/key_table.hpp"
 
+using namespace ui;
+
 namespace {
 
 // The key code the table names the key by: a character key's is the code point of its

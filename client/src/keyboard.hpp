@@ -27,7 +27,7 @@ struct KeyInput {
 
 // The shortcut a key event stands for, if any, as the key table's everywhere scope
 // gives it: Tab and Shift+Tab move the focus, Alt+j and Alt+k step through the channels.
-std::optional<Message> keypress_message(const KeyInput& input);
+std::optional<ui::Message> keypress_message(const KeyInput& input);
 
 // The key as the layout gives it without modifiers, read from the key code: the
 // event's text already carries what Shift or Alt made of it.
@@ -38,11 +38,11 @@ KeyInput key_input(const QKeyEvent& event, bool captured);
 class KeyboardFilter : public QObject {
     Q_OBJECT
   public:
-    explicit KeyboardFilter(Dispatch dispatch, QObject* parent = nullptr);
+    explicit KeyboardFilter(ui::Dispatch dispatch, QObject* parent = nullptr);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    Dispatch dispatch_;
+    ui::Dispatch dispatch_;
 };

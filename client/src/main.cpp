@@ -9,6 +9,8 @@
 #include "dotenv/dotenv.hpp"
 #include "ui/theme.hpp"
 
+using namespace ui;
+
 using namespace app;
 
 int main(int, char**) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ui;
+
 namespace {
 
 // The README's rows, "| keys | where | what they do |", of the table under "## Keyboard".

@@ -2,6 +2,8 @@
 
 #include "ui_fixture.hpp"
 
+using namespace ui;
+
 using namespace state;
 
 namespace {

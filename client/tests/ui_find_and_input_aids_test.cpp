@@ -14,6 +14,8 @@
 #include "ui/update.hpp"
 #include "ui_fixture.hpp"
 
+using namespace ui;
+
 using namespace history;
 
 using namespace state;

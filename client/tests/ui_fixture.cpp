@@ -4,6 +4,8 @@
 
 #include "protocol/overloaded.hpp"
 
+using namespace ui;
+
 namespace {
 
 std::string describe(const LoginMessage& m) {

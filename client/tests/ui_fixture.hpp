@@ -53,9 +53,9 @@ class UiTest : public ::testing::Test {
 
     std::vector<std::string> sent_;
     // Also called with every message after it is written into `sent_`, when set.
-    Dispatch then_;
+    ui::Dispatch then_;
     state::State state_;
-    RootView view_;
+    ui::RootView view_;
 };
 
 protocol::Channel channel(std::int64_t id, std::string name);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ui;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -12,6 +12,8 @@
 #include "ui/side_bar.hpp"
 #include "ui_fixture.hpp"
 
+using namespace ui;
+
 using namespace state;
 
 namespace {

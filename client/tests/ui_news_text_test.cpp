@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ui;
+
 namespace {
 
 const QString ellipsis(QChar(0x2026));

@@ -4,6 +4,8 @@
 
 #include "ui_fixture.hpp"
 
+using namespace ui;
+
 using namespace state;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "state_test_support.hpp"
 #include "ui/update.hpp"
 
+using namespace ui;
+
 using namespace state;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "images/image_decode.hpp"
 #include "state_test_support.hpp"
 
+using namespace ui;
+
 using namespace state;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "state/state.hpp"
 #include "ui/root_view.hpp"
 
+using namespace ui;
+
 namespace app {
 using namespace state;
 

@@ -6,7 +6,9 @@
 #include "app/desktop_notifier.hpp"
 #include "ui/task.hpp"
 
+namespace ui {
 class RootView;
+}  // namespace ui
 namespace state {
 struct State;
 }  // namespace state
@@ -20,18 +22,18 @@ class Attention : public QObject {
     Q_OBJECT
   public:
     // `window` and `state` must outlive it.
-    Attention(RootView& window, const state::State& state, Dispatch dispatch,
+    Attention(ui::RootView& window, const state::State& state, ui::Dispatch dispatch,
               std::chrono::milliseconds interval = DesktopNotifier::default_interval);
 
-    void arrived(Task::Arrived arrival);
+    void arrived(ui::Task::Arrived arrival);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    RootView& window_;
+    ui::RootView& window_;
     const state::State& state_;
-    Dispatch dispatch_;
+    ui::Dispatch dispatch_;
     std::chrono::milliseconds interval_;
     // Made with the first notification: a window that never needs one never touches
     // the bus.

@@ -8,6 +8,8 @@
 
 #include "ui/news_text.hpp"
 
+using namespace ui;
+
 namespace app {
 namespace {
 

@@ -20,6 +20,8 @@
 #include "ui/root_view.hpp"
 #include "ui/update.hpp"
 
+using namespace ui;
+
 namespace app {
 using namespace state;
 

@@ -14,7 +14,9 @@
 #include "state/state.hpp"
 #include "ui/task.hpp"
 
+namespace ui {
 class RootView;
+}  // namespace ui
 class KeyboardFilter;
 
 namespace app {
@@ -43,19 +45,19 @@ class Runtime : public QObject {
     const state::State& state() const { return state_; }
 
     // Safe from any thread; messages are applied on the GUI thread in arrival order.
-    void dispatch(Message message);
+    void dispatch(ui::Message message);
 
   private:
     // update and the task it returns, then the subscriptions and the redraw.
-    void handle(Message message);
-    void apply(Message message);
+    void handle(ui::Message message);
+    void apply(ui::Message message);
     void after_updates();
-    void run(Task task);
-    void focus_after_render(void (RootView::*move)());
+    void run(ui::Task task);
+    void focus_after_render(void (ui::RootView::*move)());
     void refresh_subscriptions();
     void request_render();
     void drain_connection();
-    void fetch_image(Task::Fetch fetch);
+    void fetch_image(ui::Task::Fetch fetch);
 
     struct Connection {
         std::string token;
@@ -71,7 +73,7 @@ class Runtime : public QObject {
     QThreadPool decode_pool_;
     // Declared after the pool it hands bodies to, so that it stops first.
     images::Downloader downloader_;
-    std::unique_ptr<RootView> window_;
+    std::unique_ptr<ui::RootView> window_;
     std::unique_ptr<KeyboardFilter> keyboard_;
     std::unique_ptr<Attention> attention_;
     std::optional<Connection> connection_;

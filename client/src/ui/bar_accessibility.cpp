@@ -6,6 +6,7 @@
 #include "ui/child_list_accessible.hpp"
 #include "ui/side_bar.hpp"
 
+namespace ui {
 namespace {
 
 // The column of a bar. Its entries come and go as the bar scrolls, so the order of
@@ -81,3 +82,5 @@ void install_bar_accessibility() {
     // Qt keeps a factory once, however often it is installed.
     QAccessible::installFactory(bar_interface);
 }
+
+}  // namespace ui

@@ -5,6 +5,7 @@
 #include "state/state.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -74,3 +75,5 @@ QWidget* ChannelBar::make_button(const protocol::Channel& channel) {
     }
     return button;
 }
+
+}  // namespace ui

@@ -13,6 +13,7 @@ namespace state {
 struct State;
 }  // namespace state
 
+namespace ui {
 // The channels, one button each, then "+" to open the create-channel form (Ctrl+N
 // too). The channel being shown is grey and cannot be pressed.
 class ChannelBar : public SideBar {
@@ -34,3 +35,5 @@ class ChannelBar : public SideBar {
     std::unordered_map<std::int64_t, std::size_t> shown_unseen_;
     bool built_ = false;
 };
+
+}  // namespace ui

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <variant>
 
+namespace ui {
 // What the chat input reports beyond its edits: the arrow keys, Escape, the cursor after
 // an edit and a click in the list of names.
 namespace chat_input {
@@ -22,3 +23,5 @@ struct TakeName {
 };
 using Message = std::variant<Older, Newer, Edited, Dismiss, TakeName>;
 }  // namespace chat_input
+
+}  // namespace ui

@@ -5,6 +5,7 @@
 #include "protocol/overloaded.hpp"
 #include "ui/update.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -69,3 +70,5 @@ Task chat_input_update(State& state, chat_input::Message message) {
                message);
     return Task::None{};
 }
+
+}  // namespace ui

@@ -12,6 +12,7 @@
 #include "ui/name_list.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 ChatPane::ChatPane(Dispatch dispatch, QWidget* parent)
@@ -93,3 +94,5 @@ void ChatPane::act(keys::ViewAction action) {
             return;
     }
 }
+
+}  // namespace ui

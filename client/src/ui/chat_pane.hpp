@@ -7,12 +7,15 @@
 #include "ui/task.hpp"
 
 class ChatHistoryView;
-class FindBarView;
-class NameList;
 class QLineEdit;
 namespace state {
 struct State;
 }  // namespace state
+
+namespace ui {
+
+class FindBarView;
+class NameList;
 
 // The current channel's history above the input line.
 class ChatPane : public QWidget {
@@ -37,3 +40,5 @@ class ChatPane : public QWidget {
     NameList* names_;
     bool names_shown_ = false;
 };
+
+}  // namespace ui

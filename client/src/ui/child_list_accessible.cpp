@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
+namespace ui {
 int ChildListAccessible::childCount() const {
     return static_cast<int>(listed_children().size());
 }
@@ -34,3 +35,5 @@ std::vector<QWidget*> ChildListAccessible::shown_child_widgets() const {
     }
     return shown;
 }
+
+}  // namespace ui

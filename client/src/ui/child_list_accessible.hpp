@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <vector>
 
+namespace ui {
 // A widget as a reader sees it with the children its subclass lists, in that order,
 // instead of all of Qt's child widgets.
 class ChildListAccessible : public QAccessibleWidget {
@@ -18,3 +19,5 @@ class ChildListAccessible : public QAccessibleWidget {
     // The widget's child widgets that show within it (hidden ones and windows left out).
     std::vector<QWidget*> shown_child_widgets() const;
 };
+
+}  // namespace ui

@@ -10,6 +10,7 @@
 #include "ui/key_router.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -81,3 +82,5 @@ std::vector<QWidget*> CreateChannelModalView::focus_chain() const {
 void CreateChannelModalView::send(create_channel_modal::Message message) {
     dispatch_(to_message(std::move(message)));
 }
+
+}  // namespace ui

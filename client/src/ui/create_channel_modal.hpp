@@ -10,6 +10,7 @@ namespace state {
 struct CreateChannelModal;
 }  // namespace state
 
+namespace ui {
 // The form that asks for a new channel's name; it replaces the whole window content
 // and sits at its top left corner.
 class CreateChannelModalView : public QWidget {
@@ -31,3 +32,5 @@ class CreateChannelModalView : public QWidget {
     Dispatch dispatch_;
     QLineEdit* name_;
 };
+
+}  // namespace ui

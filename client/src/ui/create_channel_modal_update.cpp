@@ -5,6 +5,7 @@
 
 #include "protocol/overloaded.hpp"
 
+namespace ui {
 using namespace state;
 
 Task create_channel_modal_update(State& state, create_channel_modal::Message message) {
@@ -34,3 +35,5 @@ Task create_channel_modal_update(State& state, create_channel_modal::Message mes
                message);
     return Task::None{};
 }
+
+}  // namespace ui

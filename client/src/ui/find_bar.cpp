@@ -10,6 +10,7 @@
 #include "ui/message.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 FindBarView::FindBarView(Dispatch dispatch, QWidget* parent)
@@ -83,3 +84,5 @@ void FindBarView::render(const FindBar* find) {
         field_->selectAll();
     }
 }
+
+}  // namespace ui

@@ -11,6 +11,7 @@ namespace state {
 struct FindBar;
 }  // namespace state
 
+namespace ui {
 // The find bar above the chat input: the query, where the current match stands among
 // all ("3 of 41"), buttons for the next and previous match and for closing. Hidden, and
 // taking no room, while closed.
@@ -31,3 +32,5 @@ class FindBarView : public QWidget {
     QLabel* count_;
     std::uint64_t opened_ = 0;
 };
+
+}  // namespace ui

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+namespace ui {
 // Messages of the find bar.
 namespace find_bar {
 // Ctrl+F: opens the bar, or gives it the focus again.
@@ -18,3 +19,5 @@ struct Previous {};
 struct Close {};
 using Message = std::variant<Open, QueryChanged, Next, Previous, Close>;
 }  // namespace find_bar
+
+}  // namespace ui

@@ -4,6 +4,7 @@
 
 #include "protocol/overloaded.hpp"
 
+namespace ui {
 using namespace history;
 
 using namespace state;
@@ -55,3 +56,5 @@ Task find_update(State& state, find_bar::Message message) {
                       },
                       message);
 }
+
+}  // namespace ui

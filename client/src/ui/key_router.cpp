@@ -8,6 +8,8 @@
 
 #include "protocol/overloaded.hpp"
 
+namespace ui {
+
 namespace keys {
 
 namespace {
@@ -101,3 +103,5 @@ void route_field_keys(QLineEdit& field, std::vector<FieldScope> scopes, Dispatch
 }
 
 }  // namespace keys
+
+}  // namespace ui

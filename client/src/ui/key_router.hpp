@@ -9,6 +9,7 @@
 class QLineEdit;
 class QWidget;
 
+namespace ui {
 // The one dispatcher of the key table's screen and field bindings (the keyboard
 // subscription dispatches the table's first scope itself).
 namespace keys {
@@ -30,3 +31,5 @@ struct FieldScope {
 void route_field_keys(QLineEdit& field, std::vector<FieldScope> scopes, Dispatch dispatch);
 
 }  // namespace keys
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace ui {
+
 namespace keys {
 
 namespace {
@@ -239,3 +241,5 @@ std::string chord_text(const Chord& chord) {
 }
 
 }  // namespace keys
+
+}  // namespace ui

@@ -8,6 +8,7 @@
 
 #include "ui/message.hpp"
 
+namespace ui {
 // Every key the program answers, in one table: where it counts, which chord, and the
 // Message it becomes or what it does to the history view. The README's key table is
 // this table written out (a test holds the two to each other), so a key is added here
@@ -74,3 +75,5 @@ const Binding* find(Scope scope, int key, Qt::KeyboardModifiers modifiers);
 std::string chord_text(const Chord& chord);
 
 }  // namespace keys
+
+}  // namespace ui

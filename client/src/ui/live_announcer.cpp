@@ -5,6 +5,7 @@
 
 #include "ui/news_text.hpp"
 
+namespace ui {
 namespace {
 
 // Lines of a message a reader speaks, and characters in each.
@@ -83,3 +84,5 @@ void install_announcer_accessibility() {
     // Qt keeps a factory once, however often it is installed.
     QAccessible::installFactory(announcer_interface);
 }
+
+}  // namespace ui

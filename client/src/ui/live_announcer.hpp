@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+namespace ui {
 // Tells a screen reader of the messages that arrive in the channel on screen. It is a
 // notification object of the window, in the accessible tree only: each announcement
 // becomes its name, and readers are told the name changed. A burst is announced
@@ -41,3 +42,5 @@ class LiveAnnouncer : public QObject {
 
 // Makes Qt show a LiveAnnouncer as a notification object; once per process.
 void install_announcer_accessibility();
+
+}  // namespace ui

@@ -10,6 +10,7 @@
 #include "ui/key_router.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -92,3 +93,5 @@ std::vector<QWidget*> LoginForm::focus_chain() const {
 void LoginForm::send(LoginMessage message) {
     dispatch_(to_message(std::move(message)));
 }
+
+}  // namespace ui

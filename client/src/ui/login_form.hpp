@@ -11,6 +11,7 @@ namespace state {
 struct AuthComponent;
 }  // namespace state
 
+namespace ui {
 // The sign-in form, centred in the window: title, user name, password, button.
 class LoginForm : public QWidget {
     Q_OBJECT
@@ -33,3 +34,5 @@ class LoginForm : public QWidget {
     QLineEdit* password_;
     QPushButton* submit_;
 };
+
+}  // namespace ui

@@ -5,6 +5,7 @@
 
 #include "protocol/overloaded.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -44,3 +45,5 @@ Task login_form_update(State& state, LoginMessage message) {
         },
         message);
 }
+
+}  // namespace ui

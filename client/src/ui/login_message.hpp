@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+namespace ui {
 // Messages of the login form.
 namespace login_form {
 struct UsernameChanged {
@@ -17,3 +18,5 @@ struct Submit {};
 
 using LoginMessage = std::variant<login_form::UsernameChanged, login_form::PasswordChanged,
                                   login_form::NextField, login_form::Submit>;
+
+}  // namespace ui

@@ -5,6 +5,7 @@
 #include "state/state.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 MemberBar::MemberBar(QWidget* parent) : SideBar(parent) {
@@ -29,3 +30,5 @@ void MemberBar::render(const State& state) {
             return button;
         });
 }
+
+}  // namespace ui

@@ -9,6 +9,7 @@ namespace state {
 struct State;
 }  // namespace state
 
+namespace ui {
 // The server's members by user name; their buttons have nothing to do, so they all
 // show the inactive look.
 class MemberBar : public SideBar {
@@ -23,3 +24,5 @@ class MemberBar : public SideBar {
     std::vector<protocol::Member> shown_members_;
     bool built_ = false;
 };
+
+}  // namespace ui

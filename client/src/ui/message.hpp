@@ -13,6 +13,8 @@
 #include "ui/login_message.hpp"
 #include "ui/modal_message.hpp"
 
+namespace ui {
+
 namespace msg {
 struct SendMessage {};
 struct UpdateMessage {
@@ -72,3 +74,5 @@ inline Message to_message(LoginMessage m) {
 inline Message to_message(create_channel_modal::Message m) {
     return msg::ModalMessage{std::move(m)};
 }
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include <string>
 #include <variant>
 
+namespace ui {
+
 namespace create_channel_modal {
 struct ChannelNameChanged {
     std::string text;
@@ -12,3 +14,5 @@ struct Cancel {};
 // Messages of the create-channel form.
 using Message = std::variant<ChannelNameChanged, Create, Cancel>;
 }  // namespace create_channel_modal
+
+}  // namespace ui

@@ -8,6 +8,7 @@
 #include "state/name_completion.hpp"
 #include "ui/message.hpp"
 
+namespace ui {
 using namespace state;
 
 NameList::NameList(Dispatch dispatch, QWidget& input)
@@ -88,3 +89,5 @@ bool NameList::eventFilter(QObject* watched, QEvent* event) {
     }
     return QListWidget::eventFilter(watched, event);
 }
+
+}  // namespace ui

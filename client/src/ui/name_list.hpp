@@ -8,6 +8,7 @@ namespace state {
 struct NameCompletion;
 }  // namespace state
 
+namespace ui {
 // The names offered for the "@" word being typed, the selected one marked; a click
 // takes a name. A small window of its own just under the chat input, as a completion
 // list is (above it when the screen has no room below), so that nothing of the main
@@ -36,3 +37,5 @@ class NameList : public QListWidget {
     QWidget& input_;
     QWidget* followed_ = nullptr;
 };
+
+}  // namespace ui

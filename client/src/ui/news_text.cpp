@@ -4,6 +4,7 @@
 
 #include "images/images.hpp"
 
+namespace ui {
 namespace {
 
 const QChar ellipsis(0x2026);
@@ -65,3 +66,5 @@ QString news_line(std::string_view author, std::string_view content, int max_lin
                max_line_chars) +
            QStringLiteral(": ") + news_text(content, max_lines, max_line_chars);
 }
+
+}  // namespace ui

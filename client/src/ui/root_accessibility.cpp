@@ -6,6 +6,7 @@
 #include "ui/live_announcer.hpp"
 #include "ui/root_view.hpp"
 
+namespace ui {
 namespace {
 
 class RootAccessible : public ChildListAccessible {
@@ -39,3 +40,5 @@ void install_root_accessibility() {
     // Qt keeps a factory once, however often it is installed.
     QAccessible::installFactory(root_interface);
 }
+
+}  // namespace ui

@@ -12,6 +12,7 @@
 #include "ui/server_view.hpp"
 #include "ui/waiting_screen.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -211,3 +212,5 @@ bool RootView::focus_widget(const std::string& widget_id) {
     }
     return false;
 }
+
+}  // namespace ui

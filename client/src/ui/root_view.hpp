@@ -10,6 +10,7 @@ namespace state {
 struct State;
 }  // namespace state
 
+namespace ui {
 // The window's content: the create-channel form, the main screen, the waiting text
 // or the login form, chosen from State. Widgets report input through `dispatch`.
 class RootView : public QWidget {
@@ -37,3 +38,5 @@ class RootView : public QWidget {
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace ui

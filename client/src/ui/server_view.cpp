@@ -9,6 +9,7 @@
 #include "ui/member_bar.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 using namespace state;
 
 ServerView::ServerView(Dispatch dispatch, QWidget* parent)
@@ -37,3 +38,5 @@ void ServerView::render(const State& state) {
 std::vector<QWidget*> ServerView::focus_chain() const {
     return chat_pane_->focus_chain();
 }
+
+}  // namespace ui

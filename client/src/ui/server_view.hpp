@@ -5,12 +5,15 @@
 
 #include "ui/task.hpp"
 
-class ChannelBar;
-class ChatPane;
-class MemberBar;
 namespace state {
 struct State;
 }  // namespace state
+
+namespace ui {
+
+class ChannelBar;
+class ChatPane;
+class MemberBar;
 
 // The main screen: channel bar | chat pane | member bar.
 class ServerView : public QWidget {
@@ -28,3 +31,5 @@ class ServerView : public QWidget {
     ChatPane* chat_pane_;
     MemberBar* member_bar_;
 };
+
+}  // namespace ui

@@ -15,6 +15,7 @@
 #include "ui/history_view/line_height.hpp"
 #include "ui/theme.hpp"
 
+namespace ui {
 namespace {
 
 // Rows made beyond each edge of the view, so that scrolling shows no empty place
@@ -275,3 +276,5 @@ void SideBarButton::paintEvent(QPaintEvent*) {
         painter.drawText(slot, Qt::AlignCenter | Qt::TextSingleLine, lines_[i]);
     }
 }
+
+}  // namespace ui

@@ -10,6 +10,7 @@
 
 #include "history/fenwick.hpp"
 
+namespace ui {
 // The frame of the channel and member bars: a column 140 wide with padding 10 and
 // 10 between entries, inside a vertical scroll area that is as tall as the column,
 // or as tall as the space it gets when the column is taller.
@@ -109,3 +110,5 @@ class SideBarButton : public QPushButton {
     QStringList lines_;
     bool current_ = false;
 };
+
+}  // namespace ui

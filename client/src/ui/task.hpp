@@ -8,6 +8,7 @@
 
 #include "ui/message.hpp"
 
+namespace ui {
 // Follow-up work that update hands to the shell, as a value.
 struct Task {
     struct None {};
@@ -54,3 +55,5 @@ struct Task {
 };
 
 using Dispatch = std::function<void(Message)>;
+
+}  // namespace ui

@@ -12,6 +12,8 @@
 
 #include "ui/history_view/line_height.hpp"
 
+namespace ui {
+
 namespace theme {
 namespace {
 
@@ -202,3 +204,5 @@ void apply_theme(QApplication& app) {
 
     app.setStyleSheet(theme::style_sheet());
 }
+
+}  // namespace ui

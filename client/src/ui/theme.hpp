@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace ui {
 // The window is dark whatever the desktop prefers: Fusion with a fixed palette, the
 // system's sans-serif family at 16 px, and the button and input styles below.
 void apply_theme(QApplication& app);
@@ -76,3 +77,5 @@ QColor button_text_colour(const QPushButton& button);
 QString literal_button_text(const QString& text);
 
 }  // namespace theme
+
+}  // namespace ui

@@ -13,6 +13,7 @@
 #include "ui/find_update.hpp"
 #include "ui/login_form_update.hpp"
 
+namespace ui {
 using namespace state;
 
 namespace {
@@ -182,3 +183,5 @@ Task update(State& state, Message message) {
         },
         message);
 }
+
+}  // namespace ui

@@ -5,6 +5,7 @@
 
 #include "ui/theme.hpp"
 
+namespace ui {
 QWidget* make_waiting_screen(QWidget* parent) {
     auto* screen = new QWidget(parent);
     auto* layout = new QVBoxLayout(screen);
@@ -14,3 +15,5 @@ QWidget* make_waiting_screen(QWidget* parent) {
                       0, Qt::AlignCenter);
     return screen;
 }
+
+}  // namespace ui

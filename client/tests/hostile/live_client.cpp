@@ -14,6 +14,8 @@
 #include "ui/root_view.hpp"
 #include "ui/theme.hpp"
 
+using namespace ui;
+
 using namespace app;
 
 namespace hostile {
