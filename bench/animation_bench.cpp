@@ -18,6 +18,8 @@
 #include "state/state.hpp"
 #include "ui/history_view/chat_history_view.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace history;
 
 using namespace state;

@@ -17,6 +17,8 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui/history_view/wrapped_text.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace history;
 
 using namespace state;

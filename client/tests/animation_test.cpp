@@ -21,6 +21,8 @@
 #include "ui/history_view/chat_history_view.hpp"
 #include "ui/history_view/message_block.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace history;
 
 using namespace state;

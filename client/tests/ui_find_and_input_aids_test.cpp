@@ -14,6 +14,8 @@
 #include "ui/update.hpp"
 #include "ui_fixture.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace ui;
 
 using namespace history;

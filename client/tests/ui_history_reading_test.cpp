@@ -21,6 +21,8 @@
 #include "ui/history_view/message_block.hpp"
 #include "ui_fixture.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace ui;
 
 using namespace history;

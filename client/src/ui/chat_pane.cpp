@@ -12,6 +12,8 @@
 #include "ui/name_list.hpp"
 #include "ui/theme.hpp"
 
+using history_view::ChatHistoryView;
+
 namespace ui {
 using namespace state;
 

@@ -6,7 +6,9 @@
 #include "ui/key_table.hpp"
 #include "ui/task.hpp"
 
+namespace history_view {
 class ChatHistoryView;
+}  // namespace history_view
 class QLineEdit;
 namespace state {
 struct State;
@@ -34,7 +36,7 @@ class ChatPane : public QWidget {
 
   private:
     Dispatch dispatch_;
-    ChatHistoryView* history_;
+    history_view::ChatHistoryView* history_;
     FindBarView* find_bar_;
     QLineEdit* input_;
     NameList* names_;

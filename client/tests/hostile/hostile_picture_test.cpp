@@ -30,6 +30,8 @@
 #include "images/svg_limits.hpp"
 #include "state/state.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace app;
 
 using namespace state;

@@ -8,6 +8,8 @@
 
 #include "hostile/server_lines.hpp"
 
+using history_view::ChatHistoryView;
+
 namespace hostile {
 
 LiveSession::LiveSession(std::size_t picture_budget)

@@ -38,7 +38,7 @@ class LiveSession {
 };
 
 // On the GUI thread only.
-ChatHistoryView& history_view();
+history_view::ChatHistoryView& history_view();
 std::optional<history_view::PaintedBlock> first_painted_block();
 
 // The tags of `count` pictures of `host`, each at a path of its own.

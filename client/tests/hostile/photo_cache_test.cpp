@@ -24,6 +24,8 @@
 #include "images/picture.hpp"
 #include "state/state.hpp"
 
+using history_view::ChatHistoryView;
+
 using namespace state;
 
 namespace {

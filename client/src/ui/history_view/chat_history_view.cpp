@@ -40,7 +40,7 @@ using namespace history;
 
 using namespace state;
 
-using namespace history_view;
+namespace history_view {
 
 namespace {
 
@@ -926,3 +926,5 @@ bool ChatHistoryView::auto_scrolling() const {
 bool ChatHistoryView::animating() const {
     return impl_->animations.ticking();
 }
+
+}  // namespace history_view

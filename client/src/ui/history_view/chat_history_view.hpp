@@ -12,7 +12,6 @@ struct State;
 namespace history_view {
 struct PaintedBlock;
 class AccessibleMessages;
-}  // namespace history_view
 
 // The current channel's messages, custom painted: only what is visible is laid out
 // and drawn, with each message's layout cached per width. Anchored to the bottom.
@@ -74,3 +73,5 @@ class ChatHistoryView : public QAbstractScrollArea {
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace history_view
