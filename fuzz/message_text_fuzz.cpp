@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (protocol::is_valid_utf8(text)) {
         FUZZ_CHECK(shown == QString::fromStdString(kept).trimmed());
         FUZZ_CHECK(shown.isEmpty() || (!shown.front().isSpace() && !shown.back().isSpace()));
-        FUZZ_CHECK(is_blank(kept) == shown.isEmpty());
+        FUZZ_CHECK(state::is_blank(kept) == shown.isEmpty());
     }
     return 0;
 }

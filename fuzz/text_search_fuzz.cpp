@@ -26,14 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!protocol::is_valid_utf8(query) || !protocol::is_valid_utf8(content)) {
         return 0;
     }
-    const text_search::Needle needle(query);
+    const state::text_search::Needle needle(query);
 
-    const std::size_t fast = text_search::count_in_content(content, needle);
-    const std::size_t rule = text_search::count_matches(text_search::shown_text(content), needle);
+    const std::size_t fast = state::text_search::count_in_content(content, needle);
+    const std::size_t rule =
+        state::text_search::count_matches(state::text_search::shown_text(content), needle);
     FUZZ_CHECK(fast == rule);
 
     std::size_t last_end = 0;
-    text_search::for_each_match(content, needle, [&](std::size_t begin, std::size_t end) {
+    state::text_search::for_each_match(content, needle, [&](std::size_t begin, std::size_t end) {
         FUZZ_CHECK(last_end <= begin && begin < end && end <= content.size());
         last_end = end;
     });
